@@ -1,0 +1,157 @@
+#include "core/commands.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "core/app_state.h"
+#include "core/fsops.h"
+#include "core/json_line.h"
+#include "core/platform.h"
+
+namespace zr {
+
+using nlohmann::json;
+
+const std::vector<CommandSpec>& command_table() {
+  using A = ArgType;
+  static const std::vector<CommandSpec> table = {
+      {"host_send", {{"msg", A::Any}}},
+      {"quit_now", {}},
+      {"fs_watch", {{"root", A::Text}}},
+      {"fs_create", {{"root", A::Text}, {"dir", A::Text}, {"name", A::Text}, {"folder", A::Bool}}},
+      {"fs_rename",
+       {{"root", A::Text}, {"rel", A::Text}, {"name", A::Text}, {"overwrite", A::Bool}}},
+      {"fs_trash", {{"root", A::Text}, {"rel", A::Text}}},
+      {"pty_open", {{"cwd", A::Text}, {"cols", A::U16}, {"rows", A::U16}}},
+      {"pty_write", {{"id", A::U32}, {"data", A::Text}}},
+      {"pty_resize", {{"id", A::U32}, {"cols", A::U16}, {"rows", A::U16}}},
+      {"pty_close", {{"id", A::U32}}},
+  };
+  return table;
+}
+
+namespace {
+
+const char* expected_name(ArgType type) {
+  switch (type) {
+    case ArgType::Any: return "a value";
+    case ArgType::Text: return "a string";
+    case ArgType::Bool: return "a boolean";
+    case ArgType::U16: return "an integer from 0 to 65535";
+    case ArgType::U32: return "an integer from 0 to 4294967295";
+  }
+  return "a value";
+}
+
+bool unsigned_within(const json& v, std::uint64_t max) {
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= max;
+  if (v.is_number_integer()) return v.get<std::int64_t>() >= 0 &&
+                                    static_cast<std::uint64_t>(v.get<std::int64_t>()) <= max;
+  if (v.is_number_float()) {  // the page's numbers are doubles: 80.0 is a fine 80
+    const double d = v.get<double>();
+    return d >= 0 && d <= static_cast<double>(max) && d == static_cast<double>(
+        static_cast<std::uint64_t>(d));
+  }
+  return false;
+}
+
+bool matches(const json& v, ArgType type) {
+  switch (type) {
+    case ArgType::Any: return true;
+    case ArgType::Text: return v.is_string();
+    case ArgType::Bool: return v.is_boolean();
+    case ArgType::U16: return unsigned_within(v, std::numeric_limits<std::uint16_t>::max());
+    case ArgType::U32: return unsigned_within(v, std::numeric_limits<std::uint32_t>::max());
+  }
+  return false;
+}
+
+Status check_args(const CommandSpec& spec, const json& args) {
+  for (const auto& arg : spec.args) {
+    const std::string prefix = "invalid args `" + std::string(arg.name) + "` for command `" +
+                               std::string(spec.name) + "`: ";
+    if (!args.is_object() || !args.contains(arg.name)) {
+      return fail(prefix + "command " + std::string(spec.name) + " missing required key " +
+                  std::string(arg.name));
+    }
+    if (!matches(args.at(arg.name), arg.type)) {
+      return fail(prefix + "invalid type: expected " + expected_name(arg.type));
+    }
+  }
+  return {};
+}
+
+template <class T>
+T arg(const json& args, std::string_view name) {
+  const json& v = args.at(name);
+  if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+    return v.is_number_float() ? static_cast<T>(v.get<double>()) : v.get<T>();
+  } else {
+    return v.get<T>();
+  }
+}
+
+template <class T>
+Result<json> as_json(Result<T> outcome) {
+  if (!outcome) return fail(outcome.error());
+  if constexpr (std::is_same_v<T, Done>) {
+    return json(nullptr);
+  } else {
+    return json(std::move(outcome).value());
+  }
+}
+
+Result<json> host_send(Host& host, const json& msg) {
+  if (msg.is_object() && msg.contains("rpcResult")) {
+    return fail("служебное поле rpcResult из окна не принимается");
+  }
+  return as_json(host.write(to_line(msg)));
+}
+
+}  // namespace
+
+Result<json> invoke_command(AppState& state, Platform& platform, std::string_view name,
+                            const json& args) {
+  const auto& table = command_table();
+  const auto spec = std::find_if(table.begin(), table.end(),
+                                 [&](const CommandSpec& c) { return c.name == name; });
+  if (spec == table.end()) return fail("command " + std::string(name) + " not found");
+  if (auto checked = check_args(*spec, args); !checked) return fail(checked.error());
+
+  using S = std::string;
+  if (name == "host_send") return host_send(state.host, args.at("msg"));
+  if (name == "quit_now") {
+    state.close_guard.set(std::nullopt);
+    platform.exit(0);
+    return json(nullptr);
+  }
+  if (name == "fs_watch") return as_json(state.tree_watch.watch(platform, arg<S>(args, "root")));
+  if (name == "fs_create") {
+    return as_json(fs_create(platform, arg<S>(args, "root"), arg<S>(args, "dir"),
+                             arg<S>(args, "name"), arg<bool>(args, "folder")));
+  }
+  if (name == "fs_rename") {
+    return as_json(fs_rename(platform, arg<S>(args, "root"), arg<S>(args, "rel"),
+                             arg<S>(args, "name"), arg<bool>(args, "overwrite")));
+  }
+  if (name == "fs_trash") {
+    return as_json(fs_trash(platform, arg<S>(args, "root"), arg<S>(args, "rel")));
+  }
+  if (name == "pty_open") {
+    return as_json(state.terms.open(platform, arg<S>(args, "cwd"),
+                                    arg<std::uint16_t>(args, "cols"),
+                                    arg<std::uint16_t>(args, "rows")));
+  }
+  if (name == "pty_write") {
+    return as_json(state.terms.write(arg<std::uint32_t>(args, "id"), arg<S>(args, "data")));
+  }
+  if (name == "pty_resize") {
+    return as_json(state.terms.resize(arg<std::uint32_t>(args, "id"),
+                                      arg<std::uint16_t>(args, "cols"),
+                                      arg<std::uint16_t>(args, "rows")));
+  }
+  return as_json(state.terms.close(arg<std::uint32_t>(args, "id")));  // pty_close
+}
+
+}  // namespace zr

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs everything the build, the application and the tests need on Debian 12:
+# system packages (only the missing ones) and the pinned npm packages, then copies
+# the vendored front-end libraries into frontend/vendor.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake pkg-config git
+  qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
+  qtkeychain-qt6-dev libqt6keychain1 libgl-dev
+  nlohmann-json3-dev libgtest-dev libgmock-dev
+  libcurl4-openssl-dev libgit2-dev libcpp-httplib-dev
+  nodejs npm
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools xdg-utils fonts-dejavu-core
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+if [ ! -d node_modules ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  npm ci --no-audit --no-fund
+fi
+node scripts/vendor.mjs
