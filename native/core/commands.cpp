@@ -102,25 +102,9 @@ Result<json> as_json(Result<T> outcome) {
   }
 }
 
-Result<json> host_send(Host& host, const json& msg) {
-  if (msg.is_object() && msg.contains("rpcResult")) {
-    return fail("служебное поле rpcResult из окна не принимается");
-  }
-  return as_json(host.write(to_line(msg)));
-}
-
-}  // namespace
-
-Result<json> invoke_command(AppState& state, Platform& platform, std::string_view name,
-                            const json& args) {
-  const auto& table = command_table();
-  const auto spec = std::find_if(table.begin(), table.end(),
-                                 [&](const CommandSpec& c) { return c.name == name; });
-  if (spec == table.end()) return fail("command " + std::string(name) + " not found");
-  if (auto checked = check_args(*spec, args); !checked) return fail(checked.error());
-
+Result<json> run_sync(AppState& state, Platform& platform, std::string_view name,
+                      const json& args) {
   using S = std::string;
-  if (name == "host_send") return host_send(state.host, args.at("msg"));
   if (name == "quit_now") {
     state.close_guard.set(std::nullopt);
     platform.exit(0);
@@ -152,6 +136,28 @@ Result<json> invoke_command(AppState& state, Platform& platform, std::string_vie
                                       arg<std::uint16_t>(args, "rows")));
   }
   return as_json(state.terms.close(arg<std::uint32_t>(args, "id")));  // pty_close
+}
+
+}  // namespace
+
+void invoke_command(AppState& state, Platform& platform, std::string_view name, const json& args,
+                    Completion done) {
+  const auto& table = command_table();
+  const auto spec = std::find_if(table.begin(), table.end(),
+                                 [&](const CommandSpec& c) { return c.name == name; });
+  if (spec == table.end()) return done(fail("command " + std::string(name) + " not found"));
+  if (auto checked = check_args(*spec, args); !checked) return done(fail(checked.error()));
+
+  if (name == "host_send") {
+    const json& msg = args.at("msg");
+    if (msg.is_object() && msg.contains("rpcResult")) {
+      return done(fail("служебное поле rpcResult из окна не принимается"));
+    }
+    state.host.write_async(to_line(msg),
+                           [done = std::move(done)](Status written) { done(as_json(written)); });
+    return;
+  }
+  done(run_sync(state, platform, name, args));
 }
 
 }  // namespace zr

@@ -2,6 +2,7 @@
 // The commands that the page may invoke, with their argument names and types. The bridge
 // checks arguments against this table before a command runs.
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -28,9 +29,14 @@ struct CommandSpec {
 
 const std::vector<CommandSpec>& command_table();
 
-// Checks the arguments and runs the command on the event-loop thread. Resolves with the result
-// (null for commands without one) or rejects with the failure text.
-Result<nlohmann::json> invoke_command(AppState& state, Platform& platform, std::string_view name,
-                                      const nlohmann::json& args);
+// Receives a command's outcome: its result (null for commands without one) or its failure text.
+// It may run on another thread, once the command has finished there.
+using Completion = std::function<void(Result<nlohmann::json>)>;
+
+// Checks the arguments and runs the command; called on the event-loop thread. Commands that could
+// wait on a peer (a message to a host that does not read) finish on a worker thread, so the event
+// loop never blocks on them.
+void invoke_command(AppState& state, Platform& platform, std::string_view name,
+                    const nlohmann::json& args, Completion done);
 
 }  // namespace zr

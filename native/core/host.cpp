@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -23,7 +25,42 @@ namespace zr {
 namespace fs = std::filesystem;
 
 Host::~Host() {
+  {
+    std::lock_guard lock(queue_mutex_);
+    stopping_ = true;
+  }
+  queue_changed_.notify_all();
+  if (writer_.joinable()) writer_.join();
   if (input_fd_ >= 0) ::close(input_fd_);
+}
+
+void Host::write_async(std::string line, std::function<void(Status)> done) {
+  {
+    std::lock_guard lock(queue_mutex_);
+    queue_.push_back({std::move(line), std::move(done)});
+    if (!writer_.joinable()) {
+      try {
+        writer_ = std::thread([this] { drain_queue(); });
+      } catch (const std::system_error&) {
+        std::fputs("failed to spawn thread\n", stderr);
+        std::abort();
+      }
+    }
+  }
+  queue_changed_.notify_one();
+}
+
+void Host::drain_queue() {
+  std::unique_lock lock(queue_mutex_);
+  for (;;) {
+    queue_changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, nothing left to write
+    Queued next = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    next.done(write(next.line));
+    lock.lock();
+  }
 }
 
 Status Host::write(std::string_view line) {

@@ -4,12 +4,15 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,6 +38,11 @@ class Host {
   // Writes one line and "\n" completely, under the input lock, so lines never interleave.
   Status write(std::string_view line);
 
+  // Queues a line for a writer thread of its own, so a caller on the event loop never waits on a
+  // host that does not read; lines queued here are written in order, and `done` runs on that
+  // thread with the outcome.
+  void write_async(std::string line, std::function<void(Status)> done);
+
   // Takes ownership of the write end of the host's input; an earlier one is closed.
   void set_input(int fd);
   // Records the host's process; an earlier one is forgotten without being killed.
@@ -47,6 +55,17 @@ class Host {
   int input_fd_ = -1;
   std::mutex child_mutex_;
   std::optional<pid_t> child_;
+
+  struct Queued {
+    std::string line;
+    std::function<void(Status)> done;
+  };
+  void drain_queue();
+  std::mutex queue_mutex_;
+  std::condition_variable queue_changed_;
+  std::deque<Queued> queue_;
+  bool stopping_ = false;
+  std::thread writer_;
 };
 
 // Where the host is and what it gets.
