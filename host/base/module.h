@@ -57,14 +57,24 @@ class ConversationStore;
 class Workspace {
  public:
   virtual ~Workspace() = default;
+  // None after "new project" until the first task creates its folder.
   virtual std::optional<Project> current_project() const = 0;
-  // The conversation on screen in the current project; a new tab has an id before it is stored
-  // (the first appended entry stores it). Empty when there is no current project.
+  // The conversation on screen; never empty. A new tab has an id before it is stored (the
+  // first appended entry stores it).
   virtual std::string current_conversation() const = 0;
+  // The current project, or, when there is none, a new folder in ~/Zezodo named after the
+  // first task, which becomes current together with the conversation on screen.
+  virtual Outcome<Project> ensure_project(const std::string& first_task) = 0;
   virtual ConversationStore& conversations() = 0;
-  // Tells the window that a conversation's title or entries changed outside the window's own
-  // requests (tabs, sessions list and title are redrawn).
+  // Tells the window that a conversation's title, entries or state (busy, waiting) changed
+  // outside the window's own requests: tabs, side bar and sessions list are redrawn.
   virtual void conversation_touched(const std::string& project_id, const std::string& id) = 0;
+  // The agent settings of the chat's `settings` message plus `permissionMode`.
+  virtual json settings() const = 0;
+  // Saves a version of the project in its history ("agent" after a task, "user", "restore").
+  // Runs in the background; failures are logged.
+  virtual void save_version(const std::string& project_id, const std::string& caption,
+                            const std::string& author) = 0;
 };
 
 // A part of the host that answers some of the window's messages.
@@ -76,9 +86,10 @@ class Module {
   virtual bool handle(const json& message) = 0;
   // The current project changed (or there is none any more).
   virtual void project_changed(const std::optional<Project>&) {}
-  // Fields this module adds to the `restore` of a conversation being opened, such as `busy`,
-  // `plan`, `subtaskStatus` and `live` of a turn that is running in it.
-  virtual json restore_fields(const std::string& /*project_id*/, const std::string& /*sid*/) {
+  // The state this module knows of a conversation: `busy` and `waiting` (shown in the side
+  // bar), and `plan`, `subtaskStatus`, `live` of a turn running in it. Merged into the
+  // `restore` sent when the conversation is opened.
+  virtual json conversation_state(const std::string& /*project_id*/, const std::string& /*sid*/) {
     return json::object();
   }
   // The host is ending: stop servers and child processes.

@@ -2,14 +2,13 @@
 // Conversations of every project, one file per conversation in the application's data folder:
 // {id, title, kind, kindOpts, createdAt, updatedAt, entries}. Entries have the stored form the
 // chat's `restore` carries: {kind, text, ts?, meta?}. Every change is written atomically before
-// the call returns. Safe from any thread.
+// the call returns. Conversations belong to a project (`Project::id`, never empty). Safe from
+// any thread.
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +41,8 @@ class ConversationStore {
   Outcome<json> entries(const std::string& project_id, const std::string& id) const;
 
   // Appends one entry (an object with a text `kind`; `ts` is set to now when absent); stores the
-  // conversation on its first entry and names it after its first user entry.
+  // conversation on its first entry and names it after its first user entry. A conversation
+  // deleted while this host runs is not brought back: appending to it fails.
   Status append(const std::string& project_id, const std::string& id, json entry);
   // Creates the conversation when needed, so a new tab can be named before its first entry.
   Status rename(const std::string& project_id, const std::string& id, const std::string& title);
