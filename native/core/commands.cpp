@@ -127,9 +127,6 @@ Result<json> run_sync(AppState& state, Platform& platform, std::string_view name
                                     arg<std::uint16_t>(args, "cols"),
                                     arg<std::uint16_t>(args, "rows")));
   }
-  if (name == "pty_write") {
-    return as_json(state.terms.write(arg<std::uint32_t>(args, "id"), arg<S>(args, "data")));
-  }
   if (name == "pty_resize") {
     return as_json(state.terms.resize(arg<std::uint32_t>(args, "id"),
                                       arg<std::uint16_t>(args, "cols"),
@@ -155,6 +152,11 @@ void invoke_command(AppState& state, Platform& platform, std::string_view name, 
     }
     state.host.write_async(to_line(msg),
                            [done = std::move(done)](Status written) { done(as_json(written)); });
+    return;
+  }
+  if (name == "pty_write") {
+    state.terms.write(arg<std::uint32_t>(args, "id"), arg<std::string>(args, "data"),
+                      [done = std::move(done)](Status written) { done(as_json(written)); });
     return;
   }
   done(run_sync(state, platform, name, args));

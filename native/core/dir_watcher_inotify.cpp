@@ -1,0 +1,174 @@
+// inotify: one watch per folder, added as folders appear, never inside service folders.
+#include <dirent.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+#include "core/confine.h"
+#include "core/dir_watcher.h"
+#include "core/home.h"
+
+namespace zr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Changes only: opening, reading and closing are access events and are never subscribed.
+constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM |
+                                IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
+                                IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+
+// Folders that may vanish or be unreadable while the tree is walked; they are simply not watched.
+bool skippable(int err) { return err == ENOENT || err == ENOTDIR || err == EACCES || err == ELOOP; }
+
+class InotifyWatcher : public DirWatcher {
+ public:
+  InotifyWatcher(int fd, int wake, fs::path root, ChangeSink sink)
+      : fd_(fd), wake_(wake), root_(std::move(root)), sink_(std::move(sink)) {}
+
+  ~InotifyWatcher() override {
+    if (thread_.joinable()) {
+      const std::uint64_t one = 1;
+      (void)::write(wake_, &one, sizeof one);
+      thread_.join();
+    }
+    ::close(fd_);
+    ::close(wake_);
+  }
+
+  // Watches `dir` and every folder below it; `found` gets every item met on the way. Gives 0 or
+  // the first errno of `dir` itself or, below it, one that is not a folder disappearing or
+  // being unreadable.
+  int add_tree(const fs::path& dir, std::vector<fs::path>* found) {
+    std::vector<fs::path> todo{dir};
+    int first_error = 0;
+    while (!todo.empty()) {
+      const fs::path folder = std::move(todo.back());
+      todo.pop_back();
+      const int wd = ::inotify_add_watch(fd_, folder.c_str(), kMask);
+      if (wd < 0) {
+        if ((folder == dir || !skippable(errno)) && first_error == 0) first_error = errno;
+        continue;
+      }
+      paths_[wd] = folder;
+      DIR* listing = ::opendir(folder.c_str());
+      if (listing == nullptr) continue;
+      while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const fs::path item = folder / name;
+        if (found != nullptr) found->push_back(item);
+        if (is_service_name(name)) continue;
+        bool is_dir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+          struct stat st;
+          is_dir = ::lstat(item.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (is_dir) todo.push_back(item);
+      }
+      ::closedir(listing);
+    }
+    return first_error;
+  }
+
+  void start() {
+    thread_ = std::thread([this] { run(); });
+  }
+
+ private:
+  void drop_tree(const fs::path& dir) {
+    for (auto it = paths_.begin(); it != paths_.end();) {
+      if (is_inside(it->second, dir)) {
+        ::inotify_rm_watch(fd_, it->first);
+        it = paths_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  void handle(const inotify_event& event, std::vector<fs::path>& changed) {
+    if (event.mask & IN_Q_OVERFLOW) {
+      // Events were lost, folders created meanwhile among them: watch what is missing and
+      // have the page read the whole tree again.
+      add_tree(root_, nullptr);
+      changed.push_back(root_);
+      return;
+    }
+    const auto known = paths_.find(event.wd);
+    if (known == paths_.end()) return;
+    if (event.mask & IN_IGNORED) {
+      paths_.erase(known);
+      return;
+    }
+    const fs::path path = event.len > 0 ? known->second / event.name : known->second;
+    changed.push_back(path);
+    if (!(event.mask & IN_ISDIR) || event.len == 0) return;
+    if (event.mask & IN_MOVED_FROM) drop_tree(path);
+    // A new folder may have filled before its watch existed: report what is already inside.
+    if ((event.mask & (IN_CREATE | IN_MOVED_TO)) && !is_service_name(event.name)) {
+      add_tree(path, &changed);
+    }
+  }
+
+  void run() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    for (;;) {
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents != 0) return;
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) return;
+      std::vector<fs::path> changed;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        handle(*event, changed);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+      if (!changed.empty()) sink_(changed);
+    }
+  }
+
+  const int fd_;
+  const int wake_;
+  const fs::path root_;
+  const ChangeSink sink_;
+  std::unordered_map<int, fs::path> paths_;  // watch descriptor to folder; delivery thread only
+  std::thread thread_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<DirWatcher>> watch_tree(const fs::path& root, ChangeSink sink) {
+  const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return fail(system_text(errno));
+  const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wake < 0) {
+    const int err = errno;
+    ::close(fd);
+    return fail(system_text(err));
+  }
+  auto watcher = std::make_unique<InotifyWatcher>(fd, wake, root, std::move(sink));
+  if (const int err = watcher->add_tree(root, nullptr); err != 0) {
+    if (err == ENOSPC)
+      return fail("не хватает наблюдений inotify: увеличьте fs.inotify.max_user_watches");
+    return fail(system_text(err));
+  }
+  watcher->start();
+  return std::unique_ptr<DirWatcher>(std::move(watcher));
+}
+
+}  // namespace zr

@@ -1,0 +1,16 @@
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
+
+#include "core/rename_exclusive.h"
+
+namespace zr {
+
+int rename_exclusive(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace zr

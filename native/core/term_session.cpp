@@ -1,0 +1,152 @@
+#include "core/term_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "core/base64.h"
+#include "core/home.h"
+#include "core/platform.h"
+#include "core/pty.h"
+
+namespace zr {
+
+namespace {
+
+void make_wake_pipe(int fds[2]) {
+  if (::pipe(fds) != 0) {
+    fds[0] = fds[1] = -1;
+    return;
+  }
+  for (int k = 0; k < 2; ++k) {
+    ::fcntl(fds[k], F_SETFD, FD_CLOEXEC);
+    ::fcntl(fds[k], F_SETFL, ::fcntl(fds[k], F_GETFL) | O_NONBLOCK);
+  }
+}
+
+}  // namespace
+
+TermSession::TermSession(Platform& platform, std::uint32_t id, ShellProcess process)
+    : platform_(platform), id_(id), master_(process.master), pid_(process.pid) {
+  make_wake_pipe(wake_);
+  thread_ = std::thread([this] { run(); });
+}
+
+TermSession::~TermSession() {
+  stop();
+  ::close(master_);
+  for (const int fd : wake_) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+void TermSession::poke() {
+  const char byte = 1;
+  (void)::write(wake_[1], &byte, 1);  // a full pipe already wakes the thread
+}
+
+void TermSession::write(std::string data, std::function<void(Status)> done) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!closing_) {
+      input_.push_back({std::move(data), std::move(done)});
+      poke();
+      return;
+    }
+  }
+  done(fail(kTermClosed));
+}
+
+Status TermSession::resize(std::uint16_t cols, std::uint16_t rows) {
+  return set_size(master_, cols, rows);
+}
+
+void TermSession::stop() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  poke();
+  if (thread_.joinable()) thread_.join();
+}
+
+// Writes as much of the queue as the terminal takes now. Callbacks run after the lock is left.
+void TermSession::write_queued(bool hung_up) {
+  std::vector<std::pair<std::function<void(Status)>, Status>> finished;
+  {
+    std::lock_guard lock(mutex_);
+    while (!input_.empty()) {
+      Input& front = input_.front();
+      if (front.written < front.data.size()) {
+        const ssize_t n =
+            ::write(master_, front.data.data() + front.written, front.data.size() - front.written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN && !hung_up) break;
+        if (n < 0) {
+          // A terminal whose shell has gone may never take the bytes: give up rather than wait.
+          const int err = errno == EAGAIN ? EIO : errno;
+          finished.emplace_back(std::move(front.done), fail(system_text(err)));
+          input_.pop_front();
+          continue;
+        }
+        front.written += static_cast<size_t>(n);
+        if (front.written < front.data.size()) continue;
+      }
+      finished.emplace_back(std::move(front.done), Status());
+      input_.pop_front();
+    }
+  }
+  for (auto& [done, outcome] : finished) done(outcome);
+}
+
+void TermSession::run() {
+  char buffer[kReadBytes];
+  bool reading = true;
+  for (;;) {
+    bool want_write;
+    {
+      std::lock_guard lock(mutex_);
+      if (closing_) break;
+      want_write = !input_.empty();
+    }
+    const short events = (reading ? POLLIN : 0) | (want_write ? POLLOUT : 0);
+    // Once the output has ended the terminal is polled only while input waits, as a hung-up
+    // terminal reports itself ready all the time.
+    pollfd fds[2] = {{events != 0 ? master_ : -1, events, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents != 0) {
+      char drain[64];
+      while (::read(wake_[0], drain, sizeof drain) > 0) {
+      }
+      continue;
+    }
+    const short ready = fds[0].revents;
+    if (reading && (ready & (POLLIN | POLLHUP | POLLERR))) {
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n > 0) {
+        platform_.emit("pty", {{"id", id_}, {"data", base64_encode({buffer, size_t(n)})}});
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        // EIO is how a pseudo-terminal says that the last holder of the other end is gone.
+        platform_.emit("pty", {{"id", id_}, {"exit", true}});
+        reading = false;
+      }
+    }
+    if (want_write && (ready & (POLLOUT | POLLHUP | POLLERR))) {
+      write_queued((ready & POLLHUP) && !(ready & POLLOUT));
+    }
+  }
+  std::deque<Input> left;
+  {
+    std::lock_guard lock(mutex_);
+    left.swap(input_);
+  }
+  for (auto& input : left) input.done(fail(kTermClosed));
+}
+
+}  // namespace zr
