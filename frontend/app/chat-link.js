@@ -1,0 +1,94 @@
+// The link with the chat frame: messages down to it (queued until it can take them) and the
+// `__zezodo` envelopes up from it. Only the chat frame's own window, on this page's origin, is
+// listened to: the preview frame runs project code or a foreign site.
+import { createChatQueue } from './chat-queue.js';
+import { emit } from './hub.js';
+import { onChatMessage } from './chat-messages.js';
+
+const frame = () => document.getElementById('chat');
+
+function post(msg) {
+  try {
+    // "/" keeps the message on this page's origin even if the frame was navigated away.
+    frame().contentWindow.postMessage(msg, '/');
+  } catch (error) {
+    console.error('чат недоступен:', error);
+  }
+}
+
+const queue = createChatQueue(post);
+
+export const toChat = (msg) => queue.send(msg);
+export const markChatReady = () => queue.markReady();
+export const chatReady = () => queue.ready;
+
+export function chatDocument() {
+  try {
+    return frame().contentDocument;
+  } catch {
+    return null;
+  }
+}
+
+function onEnvelope(e) {
+  const chat = frame();
+  if (!chat || e.source !== chat.contentWindow || e.origin !== location.origin) return;
+  const data = e.data;
+  if (data === null || typeof data !== 'object') return;
+  switch (data.__zezodo) {
+    case 'toHost': {
+      markChatReady();
+      const msg = data.msg;
+      if (msg !== null && typeof msg === 'object' && !Array.isArray(msg) && typeof msg.type === 'string') {
+        onChatMessage(msg);
+      }
+      break;
+    }
+    case 'menu':
+      emit('chat-menu', data);
+      break;
+    case 'menuClose':
+      emit('chat-menu-close', data.why);
+      break;
+    default:
+      break;
+  }
+}
+
+// A fast start may load the chat before this script runs: its load event is then already gone.
+function readyAlready(chat) {
+  try {
+    return chat.contentDocument.readyState === 'complete' &&
+      String(chat.contentWindow.location.href).split(/[?#]/)[0].endsWith('chat.html');
+  } catch {
+    return false;
+  }
+}
+
+export function installChatLink() {
+  window.addEventListener('message', onEnvelope);
+  const chat = frame();
+  chat.addEventListener('load', markChatReady);
+  if (readyAlready(chat)) markChatReady();
+}
+
+// Whether the feed already shows a conversation rather than nothing or the start tiles.
+export function chatHasThread() {
+  const log = chatDocument()?.getElementById('log');
+  if (!log || log.children.length === 0) return false;
+  const start = log.querySelector('.start');
+  return !start || log.querySelector('.msg, .plan, .step, .grp, .ask') !== null;
+}
+
+// Now, in the next frame and in the one after: the feed may still be growing.
+export function scrollChatToEnd() {
+  const jump = () => {
+    const log = chatDocument()?.getElementById('log');
+    if (log) log.scrollTop = log.scrollHeight;
+  };
+  jump();
+  requestAnimationFrame(() => {
+    jump();
+    requestAnimationFrame(jump);
+  });
+}

@@ -1,0 +1,60 @@
+// The window script: the last script of the page. It wires the page, subscribes to the native
+// events and only then tells the host that the window is ready, so the host's answer (sign-in
+// state, conversations) is not lost.
+import { actOn, runAction } from './actions.js';
+import { installChatLink } from './chat-link.js';
+import { suppressEngineMenu } from './context-menu.js';
+import { installErrorReporting } from './errors.js';
+import { logToHost, toHost } from './host-link.js';
+import { routeHostEvent } from './host-router.js';
+import { emit } from './hub.js';
+import { drawMarkupIcons } from './icons.js';
+import { wireKeyboard } from './keyboard.js';
+import { applyLayout, wireLayoutControls } from './layout.js';
+import { facilityNames, listenNative, nativeBridge } from './native.js';
+import { wireNotice } from './notice.js';
+import { wireResizer } from './resizer.js';
+import { SUPPORT_EMAIL } from './settings.js';
+import { applyPlatformLabels } from './shortcut-labels.js';
+import { reasonText } from './text.js';
+import './chat-menu.js';
+import './menu-actions.js';
+
+installErrorReporting();
+installChatLink();
+
+function announce() {
+  logToHost(`окно: возможности — ${facilityNames(nativeBridge()).join(', ')}`);
+  toHost({ type: 'shell.ready' });
+  toHost({ type: 'shell.apps' });
+}
+
+Promise.all([
+  listenNative('host', routeHostEvent),
+  listenNative('pty', (payload) => emit('pty', payload)),
+]).then(announce, (error) => {
+  logToHost(`подписка на хост: ${reasonText(error)}`);
+  announce();
+});
+
+for (const [event, handle] of [
+  ['menu', (id) => actOn(id)],
+  ['closeGuard', (text) => emit('closeGuard', text)],
+  ['fs-change', (payload) => emit('fs-change', payload)],
+]) {
+  listenNative(event, handle).catch((error) => logToHost(`подписка на ${event}: ${reasonText(error)}`));
+}
+
+drawMarkupIcons();
+document.getElementById('betaTag').title =
+  `Zorevo RI 2 — бета-версия: возможности дорабатываются. О сбоях — ${SUPPORT_EMAIL}`;
+document.getElementById('newChatTop').addEventListener('click', () => runAction('new_chat'));
+wireLayoutControls();
+wireResizer();
+wireKeyboard();
+wireNotice();
+suppressEngineMenu();
+window.addEventListener('resize', () => emit('window-resized'));
+
+applyPlatformLabels();
+applyLayout();

@@ -1,0 +1,46 @@
+// The native layer as the page sees it: the injected global window.__ZEZODO__, read at each use
+// so that a page opened outside the application (no bridge) keeps working without it.
+
+export function nativeBridge() {
+  const bridge = globalThis.__ZEZODO__;
+  return bridge && typeof bridge.invoke === 'function' ? bridge : null;
+}
+
+// Names of what the bridge offers, one level deep ("dialog.open", "invoke", …), sorted: the host
+// log then shows why, say, an update button is missing.
+export function facilityNames(bridge) {
+  if (!bridge) return [];
+  const names = [];
+  for (const key of Object.keys(bridge)) {
+    const value = bridge[key];
+    if (typeof value === 'function') names.push(key);
+    else if (value && typeof value === 'object') {
+      for (const sub of Object.keys(value)) {
+        if (typeof value[sub] === 'function') names.push(`${key}.${sub}`);
+      }
+    }
+  }
+  return names.sort();
+}
+
+export function listenNative(event, callback) {
+  const bridge = nativeBridge();
+  if (!bridge || typeof bridge.listen !== 'function') {
+    return Promise.reject(new Error('нет моста к приложению'));
+  }
+  return bridge.listen(event, (e) => callback(e && typeof e === 'object' ? e.payload : undefined));
+}
+
+export function relaunchFacility() {
+  const bridge = nativeBridge();
+  const relaunch = bridge && bridge.process && bridge.process.relaunch;
+  return typeof relaunch === 'function' ? relaunch : null;
+}
+
+// The platform's file or folder picker; null when cancelled or when there is no bridge.
+export async function openDialog(options) {
+  const bridge = nativeBridge();
+  const open = bridge && bridge.dialog && bridge.dialog.open;
+  if (typeof open !== 'function') return null;
+  return open(options);
+}

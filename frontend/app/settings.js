@@ -1,0 +1,3 @@
+// Addresses of the maker that the window shows or opens. They are settings, kept in one place.
+export const SUPPORT_EMAIL = 'support@zorevo.ri';
+export const SITE_URL = 'https://zorevo.ri';
