@@ -106,9 +106,12 @@ Status fs_trash(Platform& platform, const std::string& root, const std::string& 
 Status trash_or_remove(Platform& platform, const fs::path& path) {
   const auto trashed = platform.trash(path);
   if (trashed) return {};
+  // Decided now, on the entry itself: a link to a folder is removed as a link.
+  struct stat st;
   std::error_code ec;
-  const auto status = fs::symlink_status(path, ec);
-  if (!ec && fs::is_directory(status)) {
+  if (::lstat(path.c_str(), &st) != 0) {
+    ec.assign(errno, std::generic_category());
+  } else if (S_ISDIR(st.st_mode)) {
     fs::remove_all(path, ec);
   } else {
     fs::remove(path, ec);

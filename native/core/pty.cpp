@@ -52,8 +52,9 @@ Status Terms::close(std::uint32_t id) {
     session = std::move(found->second);
     map_.erase(found);
   }
-  end_shells({session->pid()});
+  // Input still waiting fails as closed rather than with whatever the hang-up makes of it.
   session->stop();
+  end_shells({session->pid()});
   return {};
 }
 
@@ -65,9 +66,11 @@ void Terms::close_all() {
   }
   // Hang up every shell at once, so that ending many costs the wait of one.
   std::vector<pid_t> pids;
-  for (const auto& [id, session] : taken) pids.push_back(session->pid());
+  for (const auto& [id, session] : taken) {
+    session->stop();
+    pids.push_back(session->pid());
+  }
   end_shells(pids);
-  for (const auto& [id, session] : taken) session->stop();
 }
 
 }  // namespace zr
