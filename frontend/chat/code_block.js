@@ -3,6 +3,7 @@
 import { esc } from './esc.js';
 import { hl } from './highlight.js';
 import { isShellBlock, shellHtml } from './shell_code.js';
+import { ICONS } from './icons.js';
 
 const RUN_TIP = 'Выполнить в папке проекта — вывод появится здесь же';
 
@@ -18,11 +19,11 @@ export function codeBlockHtml(content, lang, registry, embedded) {
   const run =
     shell && embedded
       ? `<button type="button" class="cb-run" data-cb="${index}" title="${RUN_TIP}">` +
-        '<span class="i-play"></span>Запустить</button>'
+        `${ICONS.play}Запустить</button>`
       : '';
   const copy =
     `<button type="button" class="cb-copy" data-cb="${index}" title="Скопировать код">` +
-    '<span class="i-copy"></span><span class="cb-copy-t">Копировать</span></button>';
+    `${ICONS.copy}<span class="cb-copy-t">Копировать</span></button>`;
   const gutter =
     n >= 5 && !shell
       ? `<div class="cb-gut" aria-hidden="true">${Array.from({ length: n }, (_, i) => i + 1).join('\n')}</div>`

@@ -95,3 +95,18 @@ test('session age groups', () => {
   for (const [age, want] of cases) assert.equal(ageGroup(new Date(now - age).toISOString(), now), want);
   assert.equal(ageGroup('garbage', now), 'Раньше');
 });
+
+test('status of a finished shell run', async () => {
+  const { snippetStatus } = await import('../chat/snippet_rules.js');
+  const cases = [
+    [{ code: 0, secs: 0.42 }, false, true, 'Готово · 0.4 с · без вывода'],
+    [{ code: 0, secs: 2 }, true, true, 'Готово · 2.0 с'],
+    [{ code: 2, secs: 1.25 }, true, false, 'Код выхода 2 · 1.3 с'],
+    [{ code: null, error: 'нет оболочки' }, false, false, 'Не запустилась: нет оболочки'],
+    [{ code: 130, stopped: true, secs: 3 }, true, false, 'Остановлено · 3.0 с'],
+    [{ code: 137, timeout: true, secs: 600 }, true, false, 'Остановлено: дольше 10 минут'],
+    [{ code: 0, cut: true }, true, true, 'Остановлено: вывод больше 512 КБ'],
+    [{ code: 1, secs: 'x' }, true, false, 'Код выхода 1'],
+  ];
+  for (const [msg, hasOutput, ok, text] of cases) assert.deepEqual(snippetStatus(msg, hasOutput), { ok, text }, JSON.stringify(msg));
+});

@@ -1,0 +1,38 @@
+// Runs before the main script: the host API, error logging, the refusal of messages from any
+// window but the parent, the restore diagnostic and the context-menu exchange.
+import { S } from './state.js';
+import { embedded, log } from './host_link.js';
+import { installMenuLink, takeMenuState } from './menu_link.js';
+
+S.embedded = embedded;
+
+window.addEventListener('error', (e) => log(`чат: ${e.message} :${e.lineno}`));
+window.addEventListener('unhandledrejection', (e) => {
+  const r = e.reason;
+  log(`чат (обещание): ${r?.stack || r?.message || r}`);
+});
+
+// A page shown inside an answer or a card must never feed the chat view.
+window.addEventListener('message', (e) => {
+  if (e.source !== window.parent || window.parent === window) e.stopImmediatePropagation();
+}, true);
+
+window.addEventListener('message', (e) => {
+  const m = e.data;
+  if (!m || m.type !== 'restore') return;
+  setTimeout(() => {
+    const feed = document.getElementById('log');
+    const count = Array.isArray(m.entries) ? m.entries.length : 0;
+    log(`чат: беседа «${String(m.title ?? '').slice(0, 30)}» — записей ${count}, в ленте ` +
+      `${feed ? feed.children.length : 'нет ленты'}, высота ${feed ? feed.scrollHeight : 0}`);
+  }, 400);
+});
+
+window.addEventListener('message', (e) => {
+  if (e.data && e.data.__zezodo === 'menuState') {
+    takeMenuState(e.data);
+    e.stopImmediatePropagation();
+  }
+});
+
+installMenuLink();

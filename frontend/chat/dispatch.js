@@ -1,0 +1,57 @@
+// Every accepted message goes through here, in one fixed order: the conversation filter, messages
+// outside the turn, the waiting indicator, turn state, the owning handler, and otherwise the feed.
+import { S, handlers } from './state.js';
+import { route, endsTurn, CLEARS_WAITING, AFTER_STREAM, STOPPED_TEXT } from './dispatch_rules.js';
+import { hideWaiting, showWaiting } from './waiting.js';
+import { closeThinking } from './thinking.js';
+import { removeStream } from './stream.js';
+import { closeOpenSteps } from './steps.js';
+import { statusOff } from './status_line.js';
+import { redrawHint } from './hint.js';
+import { addMessage } from './messages.js';
+
+export function dispatch(msg) {
+  const where = route(msg, S.sid);
+  if (where === 'drop') return;
+  if (where === 'outside') {
+    handlers.get(msg.type)?.(msg);
+    return;
+  }
+  if (CLEARS_WAITING.has(msg.type)) hideWaiting();
+  if (msg.type === 'reset' || msg.type === 'restore') {
+    S.interrupted = false;
+    if (msg.type === 'reset') S.lastSent = '';
+    if (typeof msg.busy === 'boolean') {
+      S.busy = msg.busy;
+      redrawHint();
+      if (S.busy) showWaiting();
+      else hideWaiting();
+    }
+  }
+  if (where === 'own') {
+    handlers.get(msg.type)?.(msg);
+    return;
+  }
+  closeThinking();
+  removeStream();
+  if (AFTER_STREAM.has(msg.type)) {
+    handlers.get(msg.type)?.(msg);
+    return;
+  }
+  if (endsTurn(msg)) {
+    closeOpenSteps('не завершено');
+    statusOff();
+  }
+  const stopped = msg.text === STOPPED_TEXT;
+  if (msg.type === 'denied' && stopped) statusOff();
+  if ((msg.type === 'final' || msg.type === 'denied') && stopped) {
+    S.interrupted = true;
+    redrawHint();
+  }
+  const fields = msg.type === 'user' ? { auto: msg.auto, attach: msg.attach, files: msg.files } : {};
+  addMessage(msg.type, msg.text, msg.ts, fields);
+}
+
+export function installDispatcher() {
+  window.addEventListener('message', (e) => dispatch(e.data));
+}

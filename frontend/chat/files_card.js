@@ -1,0 +1,22 @@
+// The card of files a turn changed, under its answer.
+import { h } from './dom.js';
+import { send } from './host_link.js';
+import { countOf, FORMS } from './plural.js';
+import { badgeFor, splitPath } from './file_badges.js';
+
+export function filesCard(changed) {
+  const review = h('button', { type: 'button', class: 'fc-review', title: 'Открыть все изменения' }, 'Просмотр');
+  review.addEventListener('click', () => send('review'));
+  const rows = [...changed].map(([path, { added, removed }]) => {
+    const badge = badgeFor(path);
+    const { folder, name } = splitPath(path);
+    const row = h('button', { type: 'button', class: 'fc-row', 'data-path': path, title: 'Показать изменения в файле' },
+      h('span', { class: 'fc-badge' }, badge.text), h('span', { class: 'fc-name' }, name), h('span', { class: 'fc-dir' }, folder),
+      h('span', { class: 'add' }, `+${added}`), h('span', { class: 'del' }, `−${removed}`));
+    if (badge.colour) row.firstChild.style.color = badge.colour;
+    row.addEventListener('click', () => send('openDiff', { path }));
+    return row;
+  });
+  return h('div', { class: 'files-card' },
+    h('div', { class: 'fc-head' }, h('span', {}, countOf(changed.size, FORMS.changed)), review), ...rows);
+}

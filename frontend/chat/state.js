@@ -1,0 +1,33 @@
+// Page-wide state shared by the chat view's modules. Each field is written by the module named
+// beside it; everything else only reads.
+export const S = {
+  embedded: false, // boot: running inside the application
+  menuOpen: false, // boot: the window's menu over the chat is open
+  busy: false, // frame
+  empty: true, // start screen / feed
+  interrupted: false, // status line, composer
+  sid: '', // tabs: the conversation on screen
+  lastSent: '', // composer
+  kind: null, // start screen: chosen kind id
+  kindOpts: null,
+  pendingKind: null, // composer, image card: kind for the next new conversation
+  pendingText: null,
+  settings: {
+    textSize: 'default', submitWithCmdEnter: false, codeWrap: false, usageSummary: 'auto', defaultPower: 'auto',
+    newMessages: 'steer', agreePlan: 'ask', teamwork: true, showReasoning: false,
+  },
+  blocks: [], // markdown: code-block registry
+  stream: null, // live answer: { el, raw, base, chunks, html, nodes, ends }
+  group: null, // steps: current step group
+  steps: [], // steps: open steps of the turn
+  thinking: null, // thinking block: { el, body, start }
+  changed: new Map(), // feed: files changed in the turn, path -> { added, removed }
+  task: '', // feed: the remembered task
+  agreementWaits: false, // plan card (later): an agreement card waits for the user
+  planStage: '', // plan card (later): stage text that takes precedence in the status line
+  turnTokens: 0, // status line
+};
+
+// Handlers of message types that other modules own, registered at start-up.
+export const handlers = new Map();
+export const on = (type, fn) => handlers.set(type, fn);
