@@ -1,0 +1,447 @@
+#include "agent/agent_module.h"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "agent/card_broker.h"
+#include "agent/conversation_run.h"
+#include "agent/history.h"
+#include "agent/permissions.h"
+#include "agent/prompts.h"
+#include "agent/tool_catalog.h"
+#include "agent/model_access.h"
+#include "agent/stop_signal.h"
+#include "agent/turn.h"
+#include "agent/turn_feed.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "workspace/conversations.h"
+
+namespace zhost::agent {
+namespace {
+
+std::string text_field(const json& m, const char* key) {
+  auto it = m.find(key);
+  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// A conversation with a task running or waiting in its queue.
+struct Conversation {
+  std::optional<Project> project;  // none until the first task creates the folder
+  std::string sid;
+  ConversationRun run;
+  std::shared_ptr<StopSignal> stop = std::make_shared<StopSignal>();
+  std::string task;  // the running task's text, for the close warning until it has a title
+};
+
+class AgentModule : public Module {
+ public:
+  AgentModule(Outbox& out, NativeServices& native, Workspace& workspace, AgentOptions options)
+      : out_(out),
+        workspace_(workspace),
+        options_(options),
+        models_(native, [&workspace] { return workspace.settings(); }) {}
+  ~AgentModule() override { shutdown(); }
+
+  bool handle(const json& m) override;
+  json conversation_state(const std::string& project_id, const std::string& sid) override;
+  void shutdown() override;
+
+ private:
+  void send(const json& m);
+  std::shared_ptr<Conversation> conversation(const std::string& sid,
+                                             const std::optional<Project>& project);
+  void take_message(const json& m);
+  void stop_current();
+  void queue_change(const std::string& type, const std::string& id);
+  void context_info();
+  ContextFigures estimated_context(const std::string& sid);
+  void send_models();
+  void start(const std::shared_ptr<Conversation>& c, const TurnRequest& request);
+  void work(std::shared_ptr<Conversation> c, TurnRequest request);
+  TurnOutcome run_task(Conversation& c, const Project& project, const TurnRequest& request,
+                       StopSignal& stop);
+  void send_queue(const Conversation& c);  // with mutex_ held
+  // Never with mutex_ held: it asks the conversation store for titles.
+  void update_close_guard();
+  void spawn(std::function<void()> task);
+
+  Outbox& out_;
+  Workspace& workspace_;
+  AgentOptions options_;
+  ModelAccess models_;
+  CardBroker cards_;
+
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<Conversation>> conversations_;  // by sid
+  std::map<std::string, std::chrono::steady_clock::time_point> cards_resent_;
+  std::map<std::string, ContextFigures> contexts_;  // by sid, as of the last model request
+
+  std::mutex guard_mutex_;  // taken before mutex_, never after
+  std::string guard_text_;
+
+  std::mutex threads_mutex_;
+  std::condition_variable threads_done_;
+  int threads_ = 0;
+  bool shutting_down_ = false;
+};
+
+bool AgentModule::handle(const json& m) {
+  const std::string type = text_field(m, "type");
+  if (type == "send") {
+    take_message(m);
+    return true;
+  }
+  if (type == "stop") {
+    stop_current();
+    return true;
+  }
+  if (type == "cardReply") {
+    if (!cards_.deliver(m)) {
+      // An answer nobody waits for any more (the task ended): settle the card on the page.
+      send({{"type", "cardDone"}, {"id", m.value("id", json(""))}, {"text", "Ответ больше не нужен"}});
+    }
+    return true;
+  }
+  if (type == "queueNow" || type == "queueDrop") {
+    queue_change(type, text_field(m, "id"));
+    return true;
+  }
+  if (type == "contextInfo") {
+    context_info();
+    return true;
+  }
+  if (type == "ready") {
+    // The chat page (re)started: its model menu gets the server's models. Others answer too.
+    spawn([this] { send_models(); });
+    return false;
+  }
+  return false;
+}
+
+void AgentModule::send(const json& m) { out_.send(m); }
+
+std::shared_ptr<Conversation> AgentModule::conversation(const std::string& sid,
+                                                        const std::optional<Project>& project) {
+  auto& c = conversations_[sid];
+  if (!c) {
+    c = std::make_shared<Conversation>();
+    c->sid = sid;
+    c->project = project;
+  }
+  return c;
+}
+
+void AgentModule::take_message(const json& m) {
+  std::string text = trim(text_field(m, "text"));
+  if (text.empty()) return;
+  TurnRequest request{text, text_field(m, "mode"), text_field(m, "power"), text_field(m, "kind")};
+  if (request.work_mode.empty()) request.work_mode = "agent";
+  const std::string sid = workspace_.current_conversation();
+  const std::optional<Project> project = workspace_.current_project();
+
+  std::shared_ptr<Conversation> c;
+  std::optional<ConversationRun::Delivery> delivery;
+  std::vector<std::string> answered;
+  {
+    std::lock_guard lock(mutex_);
+    c = conversation(sid, project);
+    // While a card waits, what the user writes answers it: a refusal with this reason.
+    if (c->run.running()) answered = cards_.answer_all(sid, {"deny", text, json::object()});
+    if (answered.empty()) {
+      delivery = c->run.deliver(request, text_field(m, "how"));
+      if (delivery == ConversationRun::Delivery::start) {
+        c->task = request.text;
+        c->stop = std::make_shared<StopSignal>();
+      }
+      if (delivery == ConversationRun::Delivery::interrupt) c->stop->stop();
+      if (delivery == ConversationRun::Delivery::queue) send_queue(*c);
+    }
+  }
+  if (!answered.empty()) {
+    for (const std::string& id : answered) {
+      send({{"type", "cardDone"}, {"id", id}, {"sid", sid}, {"text", "Отклонено: " + cut_chars(text, 80)}});
+    }
+    // The reason shows and stays as the user's message.
+    if (c->project) {
+      spawn([this, project_id = c->project->id, sid, text] {
+        TurnFeed(out_, workspace_, project_id, sid).user(text);
+      });
+    }
+    return;
+  }
+  if (delivery == ConversationRun::Delivery::start) start(c, request);
+}
+
+void AgentModule::stop_current() {
+  const std::string sid = workspace_.current_conversation();
+  std::lock_guard lock(mutex_);
+  auto it = conversations_.find(sid);
+  if (it != conversations_.end() && it->second->run.running()) {
+    it->second->stop->stop();
+    return;
+  }
+  // Nothing runs here: the page's idea of a running task is out of date.
+  send({{"type", "busy"}, {"on", false}, {"sid", sid}});
+}
+
+void AgentModule::queue_change(const std::string& type, const std::string& id) {
+  const std::string sid = workspace_.current_conversation();
+  std::shared_ptr<Conversation> c;
+  std::optional<TurnRequest> now;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = conversations_.find(sid);
+    if (it == conversations_.end()) return;
+    c = it->second;
+    if (type == "queueDrop") {
+      c->run.queue_drop(id);
+    } else {
+      bool found = false;
+      now = c->run.queue_now(id, found);
+      if (now) {
+        c->task = now->text;
+        c->stop = std::make_shared<StopSignal>();
+      }
+    }
+    send_queue(*c);
+  }
+  if (now) start(c, *now);
+}
+
+void AgentModule::context_info() {
+  const std::string sid = workspace_.current_conversation();
+  std::optional<ContextFigures> figures;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = contexts_.find(sid); it != contexts_.end()) figures = it->second;
+  }
+  spawn([this, sid, figures] {
+    // No request made since the host started: what the next one would carry.
+    ContextFigures f = figures ? *figures : estimated_context(sid);
+    json message = {{"type", "contextParts"}, {"parts", f.parts}, {"used", f.used}, {"sid", sid}};
+    if (f.limit) message["limit"] = *f.limit;
+    send(message);
+  });
+}
+
+ContextFigures AgentModule::estimated_context(const std::string& sid) {
+  ContextFigures f;
+  auto project = workspace_.current_project();
+  json entries = json::array();
+  if (project) {
+    auto stored = workspace_.conversations().entries(project->id, sid);
+    if (stored.ok()) entries = *stored.value;
+  }
+  json s = workspace_.settings();
+  Modes modes;
+  if (s.contains("permissionMode") && s["permissionMode"].is_string()) modes.permission = s["permissionMode"];
+  std::string system = system_prompt({project ? project->name : "", project ? project->root.string() : "",
+                                      modes.work, modes.read_only(), ""});
+  f.parts = context_parts(system, tool_definitions(modes.read_only()),
+                          history_messages(entries, SIZE_MAX).messages);
+  return f;
+}
+
+void AgentModule::send_models() {
+  auto listed = models_.models(true);
+  json items = json::array();
+  if (listed.ok()) {
+    for (const ModelInfo& m : *listed.value) {
+      std::string d = m.context_limit
+                          ? "Контекст " + std::to_string(*m.context_limit / 1000) + "k токенов"
+                          : "С сервера моделей";
+      items.push_back({{"id", m.id}, {"t", m.id}, {"d", d}, {"x", 1}});
+    }
+  }
+  send({{"type", "models"}, {"items", items}});
+}
+
+void AgentModule::start(const std::shared_ptr<Conversation>& c, const TurnRequest& request) {
+  update_close_guard();
+  spawn([this, c, request] { work(c, request); });
+}
+
+void AgentModule::work(std::shared_ptr<Conversation> c, TurnRequest request) {
+  send({{"type", "busy"}, {"on", true}, {"sid", c->sid}});
+  while (true) {
+    std::shared_ptr<StopSignal> stop;
+    std::optional<Project> project;
+    {
+      std::lock_guard lock(mutex_);
+      stop = c->stop;
+      project = c->project;
+    }
+    TurnOutcome outcome;
+    if (!project) {
+      auto made = workspace_.ensure_project(request.text);
+      if (made.ok()) {
+        project = *made.value;
+        std::lock_guard lock(mutex_);
+        c->project = project;
+      } else {
+        send({{"type", "error"}, {"sid", c->sid}, {"text", "Не получилось создать папку проекта: " + made.error}});
+        send({{"type", "restoreInput"}, {"sid", c->sid}, {"text", request.text}});
+      }
+    }
+    if (project) outcome = run_task(*c, *project, request, *stop);
+
+    std::optional<TurnRequest> next;
+    {
+      std::lock_guard lock(mutex_);
+      next = c->run.next_after(outcome.stopped || !project);
+      send_queue(*c);
+      if (next) {
+        c->task = next->text;
+        c->stop = std::make_shared<StopSignal>();
+      } else {
+        // Said under the lock, so a task started right after cannot be overtaken by it.
+        send({{"type", "busy"}, {"on", false}, {"sid", c->sid}});
+        if (c->run.idle() && conversations_[c->sid] == c) conversations_.erase(c->sid);
+      }
+    }
+    update_close_guard();
+    if (next) {
+      request = *next;
+      continue;
+    }
+    if (project) workspace_.conversation_touched(project->id, c->sid);
+    return;
+  }
+}
+
+TurnOutcome AgentModule::run_task(Conversation& c, const Project& project,
+                                  const TurnRequest& request, StopSignal& stop) {
+  TurnDeps deps{out_,
+                workspace_,
+                cards_,
+                models_,
+                [this, &c] {
+                  std::lock_guard lock(mutex_);
+                  return c.run.take_steer();
+                },
+                [this, sid = c.sid](const ContextFigures& f) {
+                  std::lock_guard lock(mutex_);
+                  contexts_[sid] = f;
+                },
+                options_.step_limit,
+                CommandLimits{}};
+  deps.command_limits.time = options_.command_time;
+  auto began = std::chrono::steady_clock::now();
+  TurnOutcome outcome = run_turn(deps, project, c.sid, request, stop);
+  if (outcome.changed_files) workspace_.save_version(project.id, cut_chars(request.text, 80), "agent");
+  if (!outcome.stopped && std::chrono::steady_clock::now() - began >= options_.notify_after) {
+    auto info = workspace_.conversations().find(project.id, c.sid);
+    send({{"type", "notify"},
+          {"title", outcome.finished ? "Задача выполнена" : "Задача остановилась"},
+          {"body", info && !info->title.empty() ? info->title : cut_chars(request.text, 80)}});
+  }
+  return outcome;
+}
+
+void AgentModule::send_queue(const Conversation& c) {
+  send({{"type", "queue"}, {"items", c.run.queue_items()}, {"sid", c.sid}});
+}
+
+void AgentModule::update_close_guard() {
+  std::lock_guard guard(guard_mutex_);
+  struct Running {
+    std::optional<Project> project;
+    std::string sid, task;
+  };
+  std::vector<Running> running;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [sid, c] : conversations_) {
+      if (c->run.running()) running.push_back({c->project, sid, c->task});
+    }
+  }
+  std::string text;
+  for (const Running& r : running) {
+    std::string title;
+    if (r.project) {
+      if (auto info = workspace_.conversations().find(r.project->id, r.sid)) title = info->title;
+    }
+    if (title.empty()) title = cut_chars(r.task, 60);
+    if (r.project) title += " — " + r.project->name;
+    text += (text.empty() ? "" : "\n") + std::string("• ") + title;
+  }
+  if (text == guard_text_) return;
+  guard_text_ = text;
+  if (text.empty()) {
+    send({{"type", "shell.closeGuard"}});
+  } else {
+    send({{"type", "shell.closeGuard"}, {"text", text}});
+  }
+}
+
+json AgentModule::conversation_state(const std::string& /*project_id*/, const std::string& sid) {
+  bool busy = false;
+  bool resend = false;
+  auto waiting = cards_.waiting(sid);
+  {
+    std::lock_guard lock(mutex_);
+    auto it = conversations_.find(sid);
+    busy = it != conversations_.end() && it->second->run.running();
+    if (!waiting.empty()) {
+      auto now = std::chrono::steady_clock::now();
+      auto& last = cards_resent_[sid];
+      resend = now - last > std::chrono::seconds(1);
+      if (resend) last = now;
+    }
+  }
+  if (resend) {
+    // The page rebuilds no card from a restore: show the waiting ones again once the restore
+    // that follows this call is out (at most once a second).
+    spawn([this, waiting] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      for (const json& card : waiting) send(card);
+    });
+  }
+  return {{"busy", busy}, {"waiting", !waiting.empty()}};
+}
+
+void AgentModule::spawn(std::function<void()> task) {
+  {
+    std::lock_guard lock(threads_mutex_);
+    if (shutting_down_) return;
+    ++threads_;
+  }
+  try {
+    std::thread([this, task = std::move(task)] {
+      task();
+      std::lock_guard lock(threads_mutex_);
+      --threads_;
+      threads_done_.notify_all();
+    }).detach();
+  } catch (const std::system_error& e) {
+    log_line(std::string("agent: no thread: ") + e.what());
+    std::lock_guard lock(threads_mutex_);
+    --threads_;
+  }
+}
+
+void AgentModule::shutdown() {
+  {
+    std::lock_guard lock(threads_mutex_);
+    shutting_down_ = true;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [sid, c] : conversations_) c->stop->stop();
+  }
+  // Tasks end at once on stop (their commands are killed); give them a moment to say so.
+  std::unique_lock lock(threads_mutex_);
+  threads_done_.wait_for(lock, std::chrono::seconds(5), [this] { return threads_ == 0; });
+}
+
+}  // namespace
+
+std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native,
+                                          Workspace& workspace, AgentOptions options) {
+  return std::make_unique<AgentModule>(out, native, workspace, options);
+}
+
+}  // namespace zhost::agent

@@ -1,0 +1,23 @@
+#pragma once
+// The agent's part of the host: the window's `send`, `stop`, `cardReply`, the queue and the
+// context box; one task at a time per conversation, each on a thread of its own; the close
+// warning while any task runs.
+
+#include <chrono>
+#include <memory>
+
+#include "base/module.h"
+
+namespace zhost::agent {
+
+struct AgentOptions {
+  int step_limit = 50;                                            // tool calls per task
+  std::chrono::milliseconds command_time = std::chrono::minutes(2);  // default command limit
+  // A finished task this long or longer also shows a desktop notification.
+  std::chrono::milliseconds notify_after = std::chrono::seconds(20);
+};
+
+std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native,
+                                          Workspace& workspace, AgentOptions options = {});
+
+}  // namespace zhost::agent

@@ -1,0 +1,127 @@
+// write_file and edit_file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "agent/file_tools.h"
+#include "agent/project_paths.h"
+#include "agent/tool_args.h"
+
+namespace zhost::agent {
+namespace {
+
+constexpr std::size_t kMaxWrite = 10 * 1024 * 1024;
+
+Outcome<std::string> current_content(const fs::path& p) {
+  std::error_code ec;
+  if (!fs::exists(p, ec)) return Outcome<std::string>::success("");
+  if (fs::file_size(p, ec) > kMaxWrite) {
+    return Outcome<std::string>::failure("файл слишком большой для правки (больше 10 МБ)");
+  }
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return Outcome<std::string>::failure("файл не открывается");
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  return Outcome<std::string>::success(buf.str());
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+Outcome<std::string> edited(const std::string& before, const json& args) {
+  auto old_text = text_arg(args, "old_string");
+  auto new_text = text_arg(args, "new_string");
+  if (!old_text || old_text->empty()) return Outcome<std::string>::failure("не указан заменяемый фрагмент (old_string)");
+  if (!new_text) return Outcome<std::string>::failure("не указан новый фрагмент (new_string)");
+  std::size_t n = count_of(before, *old_text);
+  if (n == 0) return Outcome<std::string>::failure("фрагмент old_string в файле не найден");
+  bool all = bool_arg(args, "replace_all");
+  if (n > 1 && !all) {
+    return Outcome<std::string>::failure("фрагмент old_string встречается " + std::to_string(n) +
+                                         " раз — уточните его или передайте replace_all");
+  }
+  std::string out;
+  std::size_t from = 0;
+  for (auto at = before.find(*old_text); at != std::string::npos;
+       at = all ? before.find(*old_text, from) : std::string::npos) {
+    out.append(before, from, at - from);
+    out += *new_text;
+    from = at + old_text->size();
+  }
+  out.append(before, from, std::string::npos);
+  return Outcome<std::string>::success(out);
+}
+
+}  // namespace
+
+Outcome<PlannedWrite> plan_write(const fs::path& root, const std::string& tool, const json& args,
+                                 bool create_folders) {
+  auto path = text_arg(args, "path");
+  if (!path) return Outcome<PlannedWrite>::failure("не указан путь (path)");
+  auto target = writable_in_project(root, *path, create_folders);
+  if (!target.ok()) return Outcome<PlannedWrite>::failure(target.error);
+  auto before = current_content(*target.value);
+  if (!before.ok()) return Outcome<PlannedWrite>::failure(before.error);
+
+  PlannedWrite plan;
+  plan.target = *target.value;
+  std::error_code ec;
+  plan.rel = rel_of(fs::canonical(root, ec), plan.target.lexically_normal());
+  if (tool == "edit_file") {
+    if (!fs::exists(plan.target, ec)) return Outcome<PlannedWrite>::failure("нет такого файла");
+    auto after = edited(*before.value, args);
+    if (!after.ok()) return Outcome<PlannedWrite>::failure(after.error);
+    plan.after = std::move(*after.value);
+  } else {
+    auto content = text_arg(args, "content");
+    if (!content) return Outcome<PlannedWrite>::failure("не указано содержимое (content)");
+    plan.after = std::move(*content);
+  }
+  if (plan.after.size() > kMaxWrite) return Outcome<PlannedWrite>::failure("содержимое больше 10 МБ");
+  plan.change = diff_lines(*before.value, plan.after, plan.rel);
+  return Outcome<PlannedWrite>::success(std::move(plan));
+}
+
+ToolResult apply_write(const PlannedWrite& plan) {
+  fs::path dir = plan.target.parent_path();
+  std::string tmp = (dir / ("." + plan.target.filename().string() + ".zr-XXXXXX")).string();
+  int fd = mkstemp(tmp.data());
+  if (fd < 0) return ToolResult::failure(std::strerror(errno));
+  struct stat st{};
+  mode_t mode = ::stat(plan.target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+  fchmod(fd, mode);
+  const char* data = plan.after.data();
+  std::size_t left = plan.after.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::string why = std::strerror(errno);
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return ToolResult::failure(why);
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  bool written = ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  if (!written || ::rename(tmp.c_str(), plan.target.c_str()) != 0) {
+    std::string why = std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return ToolResult::failure(why);
+  }
+  std::string text = plan.rel + ": +" + std::to_string(plan.change.added) + " −" +
+                     std::to_string(plan.change.removed) + " строк";
+  return {true, text, std::nullopt, plan.change};
+}
+
+}  // namespace zhost::agent

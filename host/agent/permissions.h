@@ -1,0 +1,28 @@
+#pragma once
+// Which tool calls go ahead, which ask the user first with a permission card, and which the
+// current mode refuses. Reads never ask; writes and commands follow the permission mode, and
+// the read-only modes (permission "plan", work mode "ask") refuse them outright.
+
+#include <string>
+#include <string_view>
+
+namespace zhost::agent {
+
+enum class ToolKind { read, write, run, question, unknown };
+enum class Gate { allow, ask, refuse };
+
+ToolKind kind_of(std::string_view tool);
+
+struct Modes {
+  std::string permission = "default";  // default, acceptEdits, plan
+  std::string work = "agent";          // agent, debug, ask
+  bool read_only() const { return permission == "plan" || work == "ask"; }
+};
+
+// `allowed_for_task`: the user chose "allow until the end of the task" for this kind.
+Gate gate_for(ToolKind kind, const Modes& modes, bool allowed_for_task);
+
+// Why a read-only mode refuses a change, for the model and the step.
+std::string read_only_refusal(const Modes& modes);
+
+}  // namespace zhost::agent

@@ -1,0 +1,162 @@
+#include "agent/tool_call.h"
+
+#include <algorithm>
+
+#include "agent/file_tools.h"
+#include "agent/tool_args.h"
+#include "agent/utf8.h"
+#include "base/text.h"
+
+namespace zhost::agent {
+namespace {
+
+constexpr std::size_t kMaxCardDiff = 60 * 1024;
+constexpr long long kMaxCommandSeconds = 600;
+
+// Shows a card, waits for its answer, and settles it on the page when the turn stops first.
+std::optional<CardReply> ask_card(CallContext& ctx, json card) {
+  std::string id = random_hex(8);
+  card["id"] = id;
+  card["sid"] = ctx.feed.sid();
+  ctx.cards.open(card);
+  ctx.feed.send(card);
+  auto reply = ctx.cards.wait(id, ctx.stop);
+  if (!reply) ctx.feed.send({{"type", "cardDone"}, {"id", id}, {"text", "Задача прервана"}});
+  return reply;
+}
+
+ToolResult refused(const CardReply& reply) {
+  std::string text = "Отклонено пользователем";
+  std::string model = "Пользователь отклонил это действие";
+  if (!reply.feedback.empty()) {
+    text += ": " + reply.feedback;
+    model += ". Его пояснение: " + reply.feedback;
+  }
+  return {false, text, model, std::nullopt};
+}
+
+ToolResult command_result(const CommandOutcome& run, long long seconds) {
+  if (!run.started) return ToolResult::failure("команда не запустилась: " + run.error);
+  std::string verdict;
+  if (run.stopped) {
+    verdict = "[прервано]";
+  } else if (run.timed_out) {
+    verdict = "[остановлено: дольше " + std::to_string(seconds) + " с]";
+  } else if (run.exit_code >= 0) {
+    verdict = "[код выхода " + std::to_string(run.exit_code) + "]";
+  } else {
+    verdict = "[завершено сигналом " + std::to_string(run.signal) + "]";
+  }
+  std::string text = run.output;
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  text += verdict;
+  return {run.exit_code == 0 && !run.timed_out && !run.stopped, text, std::nullopt, std::nullopt};
+}
+
+// The model's questions in the card's form; nothing when they are not usable.
+std::optional<json> card_questions(const json& args) {
+  if (!args.contains("questions") || !args["questions"].is_array() || args["questions"].empty()) {
+    return std::nullopt;
+  }
+  json out = json::array();
+  int index = 0;
+  for (const json& q : args["questions"]) {
+    auto question = text_arg(q, "question");
+    if (!question || !q.contains("options") || !q["options"].is_array()) return std::nullopt;
+    json options = json::array();
+    for (const json& o : q["options"]) {
+      if (o.is_string()) {
+        options.push_back({{"label", o}, {"description", ""}});
+      } else if (auto label = text_arg(o, "label")) {
+        options.push_back({{"label", *label}, {"description", text_arg(o, "description").value_or("")}});
+      }
+    }
+    out.push_back({{"id", text_arg(q, "id").value_or("q" + std::to_string(index))},
+                   {"header", text_arg(q, "header").value_or("")},
+                   {"question", *question},
+                   {"options", options}});
+    ++index;
+  }
+  return out;
+}
+
+CallOutcome ask_user(CallContext& ctx, const json& args) {
+  auto questions = card_questions(args);
+  if (!questions) return {ToolResult::failure("вопросы пришли в неверном виде: нужен массив questions с question и options")};
+  auto reply = ask_card(ctx, {{"type", "ask"}, {"questions", *questions}, {"stage", "Жду ответа"}});
+  if (!reply) return {ToolResult::failure("Прервано"), true};
+  if (reply->choice != "answer") return {ToolResult::failure("Пользователь не стал отвечать")};
+  std::string shown, model = "Ответы пользователя:\n";
+  for (const json& q : *questions) {
+    std::string id = q["id"];
+    std::string answer = reply->answers.contains(id) && reply->answers[id].is_string()
+                             ? reply->answers[id].get<std::string>()
+                             : "(без ответа)";
+    model += "- " + q["question"].get<std::string>() + " — " + answer + "\n";
+    shown += (shown.empty() ? "" : ", ") + answer;
+  }
+  return {{true, shown, model, std::nullopt}};
+}
+
+}  // namespace
+
+CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json& args) {
+  ToolKind kind = kind_of(tool);
+  if (kind == ToolKind::question) return ask_user(ctx, args);
+  Gate gate = gate_for(kind, ctx.modes, ctx.allowed_for_task.count(kind) > 0);
+  if (gate == Gate::refuse) return {ToolResult::failure(read_only_refusal(ctx.modes))};
+
+  if (kind == ToolKind::write) {
+    // The card shows the change as it would be made now; the write is planned again after the
+    // answer, since the file may have changed while the card waited.
+    if (gate == Gate::ask) {
+      auto plan = plan_write(ctx.root, tool, args, false);
+      if (!plan.ok()) return {ToolResult::failure(plan.error)};
+      std::string diff(utf8_prefix(plan.value->change.diff, kMaxCardDiff));
+      auto reply = ask_card(ctx, {{"type", "approval"},
+                                  {"tool", tool},
+                                  {"action", tool == "write_file" ? "записать файл" : "изменить файл"},
+                                  {"detail", plan.value->rel},
+                                  {"diff", diff},
+                                  {"stage", "Жду разрешения"}});
+      if (!reply) return {ToolResult::failure("Прервано"), true};
+      if (reply->choice != "allow" && reply->choice != "allowRun") return {refused(*reply), false, true};
+      if (reply->choice == "allowRun") ctx.allowed_for_task.insert(kind);
+    }
+    auto plan = plan_write(ctx.root, tool, args, true);
+    if (!plan.ok()) return {ToolResult::failure(plan.error)};
+    return {apply_write(*plan.value)};
+  }
+
+  if (kind == ToolKind::run) {
+    auto command = text_arg(args, "command");
+    if (!command || trim(*command).empty()) return {ToolResult::failure("не указана команда (command)")};
+    if (gate == Gate::ask) {
+      auto reply = ask_card(ctx, {{"type", "approval"},
+                                  {"tool", tool},
+                                  {"action", "выполнить команду"},
+                                  {"detail", *command},
+                                  {"stage", "Жду разрешения"}});
+      if (!reply) return {ToolResult::failure("Прервано"), true};
+      if (reply->choice != "allow" && reply->choice != "allowRun") return {refused(*reply), false, true};
+      if (reply->choice == "allowRun") ctx.allowed_for_task.insert(kind);
+    }
+    CommandLimits limits = ctx.command_limits;
+    long long seconds = int_arg(args, "timeout", 0);
+    if (seconds > 0) {
+      limits.time = std::chrono::seconds(std::min(seconds, kMaxCommandSeconds));
+    }
+    seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.time).count();
+    auto run = run_command(*command, ctx.root, limits,
+                           [&](std::string_view piece) { ctx.feed.step_out(std::string(piece)); },
+                           ctx.stop);
+    return {command_result(run, seconds), run.stopped};
+  }
+
+  if (tool == "list_dir") return {list_dir(ctx.root, args)};
+  if (tool == "read_file") return {read_file(ctx.root, args)};
+  if (tool == "grep_files") return {grep_files(ctx.root, args)};
+  return {ToolResult::failure("неизвестный инструмент " + tool)};
+}
+
+}  // namespace zhost::agent

@@ -1,0 +1,238 @@
+#include "agent/turn.h"
+
+#include <algorithm>
+#include <set>
+
+#include "agent/history.h"
+#include "agent/model_client.h"
+#include "agent/permissions.h"
+#include "agent/prompts.h"
+#include "agent/tool_call.h"
+#include "agent/tool_catalog.h"
+#include "agent/turn_feed.h"
+#include "agent/utf8.h"
+#include "base/text.h"
+#include "workspace/conversations.h"
+
+namespace zhost::agent {
+namespace {
+
+// Without a known context size the conversation is kept to about this many characters.
+constexpr std::size_t kDefaultBudget = 120'000;
+// One tool result the model reads, at most.
+constexpr std::size_t kModelResult = 30 * 1024;
+
+std::size_t budget_for(std::optional<long long> limit) {
+  if (!limit) return kDefaultBudget;
+  // About three characters a token, with room left for the answer.
+  return std::max<std::size_t>(8'000, static_cast<std::size_t>(*limit) * 3 * 7 / 10);
+}
+
+std::string for_model(const std::string& text) {
+  if (text.size() <= kModelResult) return text;
+  return std::string(utf8_prefix(text, kModelResult)) + "\n[результат обрезан]";
+}
+
+class Turn {
+ public:
+  Turn(TurnDeps& deps, const Project& project, const std::string& sid, const TurnRequest& request,
+       StopSignal& stop)
+      : deps_(deps),
+        project_(project),
+        request_(request),
+        stop_(stop),
+        feed_(deps.out, deps.workspace, project.id, sid) {}
+
+  TurnOutcome run();
+
+ private:
+  Modes modes() const {
+    json s = deps_.workspace.settings();
+    Modes m;
+    if (s.is_object() && s.contains("permissionMode") && s["permissionMode"].is_string()) {
+      m.permission = s["permissionMode"].get<std::string>();
+    }
+    if (!request_.work_mode.empty()) m.work = request_.work_mode;
+    return m;
+  }
+  json initial_messages(std::size_t budget);
+  // Runs one call; false when the turn was stopped during it.
+  bool call(const ToolCall& call, const std::string& id, json& messages);
+  TurnOutcome stopped(const std::string& partial);
+  TurnOutcome ended(bool finished) { return {finished, false, changed_files_}; }
+
+  TurnDeps& deps_;
+  const Project& project_;
+  const TurnRequest& request_;
+  StopSignal& stop_;
+  TurnFeed feed_;
+  std::set<ToolKind> allowed_for_task_;
+  bool changed_files_ = false;
+  bool said_malformed_ = false;
+};
+
+json Turn::initial_messages(std::size_t budget) {
+  auto entries = deps_.workspace.conversations().entries(project_.id, feed_.sid());
+  History history = history_messages(entries.ok() ? *entries.value : json::array(), budget);
+  // A store that failed must not cost the task itself.
+  const json& last = history.messages.empty() ? json() : history.messages.back();
+  if (!last.is_object() || last.value("role", "") != "user" ||
+      last.value("content", "") != request_.text) {
+    history.messages.push_back({{"role", "user"}, {"content", request_.text}});
+  }
+  if (history.trimmed) {
+    feed_.send({{"type", "thought"},
+                {"text", "Переписка стала длинной — начало беседы модель уже не видит."}});
+  }
+  return history.messages;
+}
+
+TurnOutcome Turn::run() {
+  feed_.user(request_.text);
+  deps_.workspace.conversation_touched(project_.id, feed_.sid());
+  if (stop_.stopped()) return stopped("");
+  auto endpoint = deps_.models.endpoint(request_.power);
+  if (stop_.stopped()) return stopped("");
+  if (!endpoint.ok()) {
+    feed_.error(endpoint.error);
+    return ended(false);
+  }
+  const ModelEndpoint& ep = *endpoint.value;
+  const std::optional<long long> limit = deps_.models.context_limit(ep.model);
+  const std::size_t budget = budget_for(limit);
+  json messages = initial_messages(budget);
+
+  int steps = 0;
+  while (true) {
+    if (stop_.stopped()) return stopped("");
+    if (deps_.take_steer) {
+      for (const std::string& text : deps_.take_steer()) {
+        feed_.user(text);
+        messages.push_back({{"role", "user"}, {"content", text}});
+      }
+    }
+    Modes m = modes();
+    json tools = tool_definitions(m.read_only());
+    std::string system = system_prompt({project_.name, project_.root.string(), m.work,
+                                        m.read_only(), request_.kind});
+    compact_results(messages, budget);
+    json body = {{"messages", json::array({{{"role", "system"}, {"content", system}}})},
+                 {"tools", tools}};
+    for (const json& msg : messages) body["messages"].push_back(msg);
+
+    std::string streamed;
+    auto reply = stream_chat(
+        ep, std::move(body),
+        {[&](std::string_view piece) {
+           streamed += piece;
+           feed_.delta(std::string(piece));
+         },
+         [&](std::string_view piece) { feed_.reasoning(std::string(piece)); }},
+        stop_);
+    if (stop_.stopped()) return stopped(streamed);
+    if (!reply.ok()) {
+      feed_.error(reply.error);
+      return ended(false);
+    }
+    ContextFigures figures{context_parts(system, tools, messages), 0, limit};
+    if (reply.value->usage) {
+      figures.used = reply.value->usage->total();
+      json context = {{"type", "context"}, {"used", figures.used}};
+      if (limit) context["limit"] = *limit;
+      feed_.send(context);
+    }
+    if (deps_.on_context) deps_.on_context(figures);
+
+    const ModelReply& r = *reply.value;
+    std::string content = trim(r.content);
+    if (r.calls.empty()) {
+      if (content.empty()) {
+        feed_.error("Модель ответила пустым сообщением. Попробуйте сказать задачу иначе или "
+                    "выбрать другую модель.");
+        return ended(false);
+      }
+      feed_.final(content);
+      return ended(true);
+    }
+    if (!content.empty()) feed_.thought(content);
+    // The model's request is kept with ids for every call, so each result can answer it.
+    std::vector<std::string> ids;
+    json calls = json::array();
+    for (const ToolCall& c : r.calls) {
+      ids.push_back(c.id.empty() ? "call_" + random_hex(6) : c.id);
+      json args = json::parse(c.arguments.empty() ? "{}" : c.arguments, nullptr, false);
+      calls.push_back({{"id", ids.back()},
+                       {"type", "function"},
+                       {"function", {{"name", c.name}, {"arguments", args.is_object() ? args.dump() : "{}"}}}});
+    }
+    messages.push_back({{"role", "assistant"},
+                        {"content", content.empty() ? json() : json(content)},
+                        {"tool_calls", calls}});
+    for (std::size_t i = 0; i < r.calls.size(); ++i) {
+      if (steps >= deps_.step_limit) {
+        feed_.error("Остановился на " + std::to_string(steps) +
+                    " шагах — это предел одной задачи. Нажмите «Продолжить», чтобы идти дальше.");
+        return ended(false);
+      }
+      ++steps;
+      if (!call(r.calls[i], ids[i], messages)) {
+        feed_.denied(kStoppedText);
+        return {false, true, changed_files_};
+      }
+    }
+  }
+}
+
+bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
+  json args = json::parse(c.arguments.empty() ? "{}" : c.arguments, nullptr, false);
+  const bool malformed = c.name.empty() || !args.is_object();
+  const std::string name = c.name.empty() ? "инструмент" : clean_utf8(c.name);
+  const json shown = malformed ? json::object() : shown_args(args);
+  feed_.step(name, shown);
+
+  CallOutcome outcome;
+  std::string model_text;
+  if (malformed) {
+    if (!said_malformed_) {
+      feed_.send({{"type", "thought"},
+                  {"text", "Вызов инструмента пришёл в неверном виде — прошу модель повторить."}});
+      said_malformed_ = true;
+    }
+    outcome.result = ToolResult::failure("вызов пришёл в неверном виде: нужны имя инструмента и "
+                                         "аргументы — объект JSON");
+  } else if (!is_known_tool(name)) {
+    outcome.result = ToolResult::failure("неизвестный инструмент «" + name + "»");
+    model_text = outcome.result.text +
+                 ". Доступны: list_dir, read_file, grep_files, ask_user, write_file, edit_file, "
+                 "run_command.";
+  } else {
+    CallContext ctx{feed_, deps_.cards, stop_, project_.root, modes(), allowed_for_task_,
+                    deps_.command_limits};
+    outcome = run_tool_call(ctx, name, args);
+  }
+  feed_.step_done(outcome.result, name, shown);
+  if (outcome.stopped) return false;
+  if (outcome.denied) feed_.denied(name);
+  if (outcome.result.ok && outcome.result.change) changed_files_ = true;
+  messages.push_back({{"role", "tool"},
+                      {"tool_call_id", id},
+                      {"content", for_model(clean_utf8(model_text.empty() ? outcome.result.for_model()
+                                                                           : model_text))}});
+  return true;
+}
+
+TurnOutcome Turn::stopped(const std::string& partial) {
+  std::string text = trim(partial);
+  if (!text.empty()) feed_.thought(text);
+  feed_.denied(kStoppedText);
+  return {false, true, changed_files_};
+}
+
+}  // namespace
+
+TurnOutcome run_turn(TurnDeps& deps, const Project& project, const std::string& sid,
+                     const TurnRequest& request, StopSignal& stop) {
+  return Turn(deps, project, sid, request, stop).run();
+}
+
+}  // namespace zhost::agent

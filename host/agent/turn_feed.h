@@ -1,0 +1,45 @@
+#pragma once
+// What a turn says and keeps: every message goes to the window with the conversation's `sid`,
+// and every part of the turn that `restore` must show again is appended to the stored
+// conversation at once, so a host killed mid-turn loses nothing already shown.
+
+#include <string>
+
+#include "agent/tool_result.h"
+#include "base/module.h"
+
+namespace zhost::agent {
+
+class TurnFeed {
+ public:
+  TurnFeed(Outbox& out, Workspace& workspace, std::string project_id, std::string sid);
+
+  void user(const std::string& text);
+  void delta(const std::string& piece) { send({{"type", "delta"}, {"text", piece}}); }
+  void reasoning(const std::string& piece) { send({{"type", "reasoning"}, {"text", piece}}); }
+  void thought(const std::string& text);
+  void final(const std::string& text);
+  // An error that ends the turn.
+  void error(const std::string& text);
+  // A refused action (the tool's name) or the stopped turn ("Задача прервана").
+  void denied(const std::string& text);
+
+  void step(const std::string& tool, const json& args);
+  void step_out(const std::string& text) { send({{"type", "stepOut"}, {"text", text}}); }
+  void step_done(const ToolResult& result, const std::string& tool, const json& args);
+
+  // Sends a message of this conversation without storing it.
+  void send(json message);
+  const std::string& sid() const { return sid_; }
+
+ private:
+  void store(json entry);
+
+  Outbox& out_;
+  Workspace& workspace_;
+  std::string project_id_;
+  std::string sid_;
+  bool store_failed_ = false;
+};
+
+}  // namespace zhost::agent

@@ -1,0 +1,22 @@
+#pragma once
+// Text that goes into JSON must be valid UTF-8, while command output and files may be anything.
+
+#include <string>
+#include <string_view>
+
+namespace zhost::agent {
+
+// `text` with every invalid byte replaced by U+FFFD.
+std::string clean_utf8(std::string_view text);
+
+// For a stream cut into pieces anywhere: a sequence split at the end of one piece is held in
+// `carry` and completed by the next.
+std::string clean_utf8_piece(std::string_view piece, std::string& carry);
+
+// At most `max` bytes of `text`, never ending inside a character.
+std::string_view utf8_prefix(std::string_view text, std::size_t max);
+
+// Characters (code points) of valid UTF-8 text.
+std::size_t char_count(std::string_view text);
+
+}  // namespace zhost::agent
