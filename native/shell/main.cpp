@@ -1,1 +1,139 @@
-int main() {}
+// The application's entry point: configuration, shared state, window, menu, agent host, event loop.
+
+#include <QApplication>
+#include <QFileOpenEvent>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/app_state.h"
+#include "core/deep_link.h"
+#include "core/menu_model.h"
+#include "core/rpc.h"
+#include "shell/app_paths.h"
+#include "shell/bridge.h"
+#include "shell/config.h"
+#include "shell/facilities.h"
+#include "shell/main_window.h"
+#include "shell/native_menu.h"
+#include "shell/page_scheme.h"
+#include "shell/qt_platform.h"
+#include "shell/single_instance.h"
+
+namespace {
+
+using namespace zr;
+using namespace zr::shell;
+
+// Run events that reach the application object: quit requests without an exit code pass the
+// close guard; links opened by the system (macOS) go to the import flow.
+class RunEvents : public QObject {
+ public:
+  RunEvents(AppState& state, Platform& platform) : state_(state), platform_(platform) {}
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    if (target == qApp && event->type() == QEvent::Quit && !allow_close(state_.close_guard,
+                                                                         platform_)) {
+      return true;
+    }
+    if (event->type() == QEvent::FileOpen) {
+      const QUrl url = static_cast<QFileOpenEvent*>(event)->url();
+      if (url.scheme() == config::kLinkScheme) {
+        open_link(platform_, state_.host, url.toString().toStdString());
+        return true;
+      }
+    }
+    return QObject::eventFilter(target, event);
+  }
+
+ private:
+  AppState& state_;
+  Platform& platform_;
+};
+
+HostLaunch host_launch() {
+  HostLaunch launch{host_executable(executable_path()),
+                    {{"ZEZODO_STUDIO_VERSION", config::kVersion}},
+                    log_dir()};
+  if (const auto resources = resource_dir()) {
+    launch.extra_env.emplace_back("ZEZODO_ASSETS", (*resources / "assets").string());
+  }
+  return launch;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  register_page_scheme();
+  QApplication::setApplicationName(config::kProductName);
+  QApplication::setApplicationVersion(config::kVersion);
+  QApplication::setOrganizationDomain("zorevo.ri");
+  QApplication::setDesktopFileName("zorevo-ri");
+  QApplication app(argc, argv);
+
+  const QStringList start_links = links_in(app.arguments());
+  if (SingleInstance::hand_over(start_links)) return 0;
+
+  // Shared with worker threads for the whole life of the process, which may outlive main's
+  // locals at exit: deliberately never destroyed.
+  auto* state = new AppState();
+  auto* platform = new QtPlatform();
+
+  auto* profile = new QWebEngineProfile("zorevo-ri", &app);
+  const QString storage = QString::fromStdString((data_dir() / "webengine").string());
+  profile->setPersistentStoragePath(storage);
+  profile->setCachePath(storage + "/cache");
+  profile->installUrlSchemeHandler(
+      config::kPageScheme,
+      new PageSchemeHandler(qEnvironmentVariable("ZOREVO_FRONTEND_DIR"), profile));
+
+  MainWindow window(profile, [&] { return allow_close(state->close_guard, *platform); });
+  QWebEngineView* view = window.view();
+
+  SingleInstance* instance = nullptr;
+  QtFacilities facilities(&window, [&] {
+    if (instance) instance->stop();
+  });
+  auto* bridge = new Bridge(*state, *platform, facilities, &app);
+  auto* channel = new QWebChannel(view->page());
+  channel->registerObject("bridge", bridge);
+  view->page()->setWebChannel(channel);
+  view->page()->scripts().insert(Bridge::page_script());
+  platform->attach(bridge, &window, view);
+
+  install_menu(&window, view, [state, platform](const std::string& id) {
+    on_menu_event(id, state->close_guard, state->zoom, *platform);
+  });
+  RunEvents run_events(*state, *platform);
+  app.installEventFilter(&run_events);
+
+  // Setup: the host first, so that it runs before the page's first message; then deep links.
+  if (auto started = start_host(host_launch(), state->host, state->close_guard, *platform,
+                                [state, platform](nlohmann::json request) {
+                                  serve_request_async(std::move(request), state->host, *platform);
+                                });
+      !started) {
+    std::fprintf(stderr, "%s\n", started.error().c_str());
+  }
+  instance = new SingleInstance(
+      [state, platform](const QStringList& links) {
+        platform->bring_forward();
+        for (const QString& link : links) open_link(*platform, state->host, link.toStdString());
+      },
+      &app);
+  for (const QString& link : start_links) open_link(*platform, state->host, link.toStdString());
+
+  view->setUrl(QUrl(QString("%1://%2/%3")
+                        .arg(config::kPageScheme, config::kPageHost, config::kStartPage)));
+  window.show();
+  const int code = app.exec();
+
+  state->terms.close_all();
+  kill_host(state->host);
+  return code;
+}

@@ -1,0 +1,46 @@
+#include "shell/facilities.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QProcess>
+
+namespace zr::shell {
+
+using nlohmann::json;
+
+QtFacilities::QtFacilities(QWidget* window, std::function<void()> before_relaunch)
+    : window_(window), before_relaunch_(std::move(before_relaunch)) {}
+
+void QtFacilities::open_dialog(const json& options, Done done) {
+  const bool directory = options.value("directory", false);
+  const bool multiple = options.value("multiple", false);
+  const std::string title = options.contains("title") && options["title"].is_string()
+                                ? options["title"].get<std::string>()
+                                : std::string();
+  auto* dialog = new QFileDialog(window_, QString::fromStdString(title));
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(directory  ? QFileDialog::Directory
+                      : multiple ? QFileDialog::ExistingFiles
+                                 : QFileDialog::ExistingFile);
+  if (directory) dialog->setOption(QFileDialog::ShowDirsOnly);
+  if (options.contains("defaultPath") && options["defaultPath"].is_string()) {
+    dialog->setDirectory(QString::fromStdString(options["defaultPath"].get<std::string>()));
+  }
+  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, multiple, directory, done](int r) {
+    if (r != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return done(json(nullptr));
+    json chosen = json::array();
+    for (const QString& file : dialog->selectedFiles()) chosen.push_back(file.toStdString());
+    done(multiple && !directory ? chosen : chosen.front());
+  });
+  dialog->open();
+}
+
+void QtFacilities::relaunch(Done done) {
+  if (before_relaunch_) before_relaunch_();
+  const bool started = QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+  if (!started) return done(fail("не удалось перезапустить приложение"));
+  done(json(nullptr));
+  QCoreApplication::exit(0);
+}
+
+}  // namespace zr::shell

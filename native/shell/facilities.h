@@ -1,0 +1,25 @@
+#pragma once
+// Dialogs and relaunch for the page.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+#include "shell/bridge.h"
+
+namespace zr::shell {
+
+class QtFacilities : public Facilities {
+ public:
+  // `before_relaunch` lets the application release what a new instance must find free.
+  QtFacilities(QWidget* window, std::function<void()> before_relaunch);
+  void open_dialog(const nlohmann::json& options, Done done) override;
+  void relaunch(Done done) override;
+
+ private:
+  QPointer<QWidget> window_;
+  std::function<void()> before_relaunch_;
+};
+
+}  // namespace zr::shell

@@ -1,0 +1,61 @@
+#include "shell/main_window.h"
+
+#include <QCloseEvent>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <cstdio>
+
+#include "shell/config.h"
+
+namespace zr::shell {
+
+bool is_app_url(const QUrl& url) {
+  return url.scheme() == config::kPageScheme && url.host() == config::kPageHost;
+}
+
+MainPage::MainPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+  connect(this, &QWebEnginePage::featurePermissionRequested, this,
+          [this](const QUrl& origin, Feature feature) {
+            const bool wanted = feature == Notifications || feature == MediaAudioCapture;
+            setFeaturePermission(origin, feature,
+                                 wanted && is_app_url(origin) ? PermissionGrantedByUser
+                                                              : PermissionDeniedByUser);
+          });
+}
+
+bool MainPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool main_frame) {
+  // The window shows the application's own pages only; frames (the preview) may go anywhere
+  // their own rules allow.
+  return !main_frame || is_app_url(url);
+}
+
+QWebEnginePage* MainPage::createWindow(WebWindowType) { return nullptr; }
+
+void MainPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
+                                        const QString& message, int line, const QString& source) {
+  if (level == ErrorMessageLevel && qEnvironmentVariableIsSet("ZOREVO_CONSOLE")) {
+    std::fprintf(stderr, "page: %s (%s:%d)\n", qPrintable(message), qPrintable(source), line);
+  }
+}
+
+MainWindow::MainWindow(QWebEngineProfile* profile, std::function<bool()> may_close)
+    : view_(new QWebEngineView(this)), may_close_(std::move(may_close)) {
+  setObjectName(config::kWindowLabel);
+  setWindowTitle(config::kWindowTitle);
+  resize(config::kWindowWidth, config::kWindowHeight);
+  setMinimumSize(config::kWindowMinWidth, config::kWindowMinHeight);
+  view_->setPage(new MainPage(profile, view_));
+  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  setCentralWidget(view_);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  if (may_close_ && !may_close_()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+}  // namespace zr::shell

@@ -1,0 +1,260 @@
+// Starts the real application (offscreen, temporary HOME) and drives its page over the DevTools
+// protocol. The agent host is either the scripted one of the tests or the real one.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+import {
+  chmodSync, linkSync, copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync,
+} from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import CDP from 'chrome-remote-interface';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repoRoot = resolve(here, '..', '..');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function freePort() {
+  const server = createServer();
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const { port } = server.address();
+  await new Promise((r) => server.close(r));
+  return port;
+}
+
+function placeExecutable(from, to) {
+  try {
+    linkSync(from, to);
+  } catch {
+    copyFileSync(from, to);
+    chmodSync(to, 0o755);
+  }
+}
+
+// Collects the lines the application writes to the scripted host and sends it lines to write.
+class ScriptedHost {
+  constructor() {
+    this.received = [];
+    this.raw = [];
+    this.waiters = [];
+    this.socket = null;
+    this.connected = new Promise((r) => { this.onConnect = r; });
+    this.server = createServer((socket) => {
+      this.socket = socket;
+      socket.setEncoding('utf8');
+      let pending = '';
+      socket.on('data', (chunk) => {
+        pending += chunk;
+        let nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+          this.take(pending.slice(0, nl));
+          pending = pending.slice(nl + 1);
+        }
+      });
+      socket.on('error', () => {});
+      this.onConnect();
+    });
+  }
+  async listen() {
+    await new Promise((r) => this.server.listen(0, '127.0.0.1', r));
+    return this.server.address().port;
+  }
+  take(line) {
+    this.raw.push(line);
+    let message;
+    try { message = JSON.parse(line); } catch { return; }
+    this.received.push(message);
+    this.waiters = this.waiters.filter((w) => {
+      if (!w.pred(message)) return true;
+      clearTimeout(w.timer);
+      w.resolve(message);
+      return false;
+    });
+  }
+  // Writes one message (any JSON value) as one line of the host's output.
+  async send(message) { await this.sendRaw(JSON.stringify(message)); }
+  async sendRaw(line) {
+    await this.connected;
+    this.socket.write(`${line}\n`);
+  }
+  // Ends the host process (its output closes).
+  async exit() {
+    await this.connected;
+    this.socket.write('\u0000exit\n');
+  }
+  waitFor(pred, ms = 10000) {
+    const found = this.received.find(pred);
+    if (found) return Promise.resolve(found);
+    return new Promise((resolvePromise, reject) => {
+      const waiter = { pred, resolve: resolvePromise };
+      waiter.timer = setTimeout(() => {
+        this.waiters = this.waiters.filter((w) => w !== waiter);
+        reject(new Error(`host: no matching message within ${ms} ms; received ${JSON.stringify(this.received).slice(-2000)}`));
+      }, ms);
+      this.waiters.push(waiter);
+    });
+  }
+  close() {
+    if (this.socket) this.socket.destroy();
+    this.server.close();
+  }
+}
+
+// Evaluation in one document: the main page, or the chat frame inside it.
+class Target {
+  constructor(cdp, wrap) {
+    this.cdp = cdp;
+    this.wrap = wrap;
+  }
+  async eval(expression) {
+    const { result, exceptionDetails } = await this.cdp.Runtime.evaluate({
+      expression: this.wrap(expression), awaitPromise: true, returnByValue: true,
+    });
+    if (exceptionDetails) {
+      const text = exceptionDetails.exception?.description || exceptionDetails.text;
+      throw new Error(`eval failed: ${text}\n${expression}`);
+    }
+    return result.value;
+  }
+  async waitFor(expression, ms = 10000) {
+    const end = Date.now() + ms;
+    let last;
+    for (;;) {
+      try {
+        last = await this.eval(expression);
+        if (last) return last;
+      } catch (error) {
+        last = error.message;
+      }
+      if (Date.now() > end) throw new Error(`timed out waiting for ${expression} (last: ${last})`);
+      await sleep(50);
+    }
+  }
+}
+
+const inChat = (expression) => `(() => {
+  const frame = document.getElementById('chat');
+  if (!frame || !frame.contentWindow) throw new Error('no chat frame');
+  return frame.contentWindow.eval(${JSON.stringify(`(async () => (${expression}))()`)});
+})()`;
+
+// options: host 'scripted' (default) or 'real'; home: a HOME folder (default: a new temporary
+// one); env: extra environment; frontendDir: serve the pages from this folder instead of the
+// compiled-in copy; buildDir: where bin/zorevo-ri is (default build/); args: extra arguments.
+export async function startApp(options = {}) {
+  const buildDir = resolve(options.buildDir || join(repoRoot, 'build'));
+  const runsDir = join(buildDir, 'e2e-runs');
+  mkdirSync(runsDir, { recursive: true });
+  const dir = mkdtempSync(join(runsDir, 'run-'));
+  const home = options.home || join(dir, 'home');
+  mkdirSync(home, { recursive: true });
+  placeExecutable(join(buildDir, 'bin', 'zorevo-ri'), join(dir, 'zorevo-ri'));
+
+  const hostKind = options.host || 'scripted';
+  let host = null;
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, '.local', 'share'),
+    XDG_STATE_HOME: join(home, '.local', 'state'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    TMPDIR: dir,
+    QT_QPA_PLATFORM: process.env.ZR_E2E_PLATFORM || 'offscreen',
+    QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu --disable-features=VizDisplayCompositor',
+    ...options.env,
+  };
+  if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
+  if (options.frontendDir) env.ZOREVO_FRONTEND_DIR = resolve(options.frontendDir);
+  if (hostKind === 'scripted') {
+    host = new ScriptedHost();
+    env.ZR_SCRIPTED_HOST_PORT = String(await host.listen());
+    const script = join(dir, 'zezodo-host');
+    writeFileSync(script, `#!/bin/sh\nexec "${process.execPath}" "${join(here, 'scripted-host.mjs')}"\n`);
+    chmodSync(script, 0o755);
+  } else if (hostKind === 'real') {
+    placeExecutable(join(buildDir, 'bin', 'zezodo-host'), join(dir, 'zezodo-host'));
+  }
+
+  const port = await freePort();
+  env.QTWEBENGINE_REMOTE_DEBUGGING = `127.0.0.1:${port}`;
+  const child = spawn(join(dir, 'zorevo-ri'), options.args || [], {
+    env, cwd: dir, stdio: ['ignore', 'pipe', 'pipe'], detached: true,
+  });
+  let output = '';
+  child.stdout.on('data', (d) => { output += d; });
+  child.stderr.on('data', (d) => { output += d; });
+  const exited = new Promise((r) => child.on('exit', (code, signal) => r({ code, signal })));
+  let hasExited = false;
+  exited.then(() => { hasExited = true; });
+
+  let cdp;
+  const end = Date.now() + 30000;
+  for (;;) {
+    if (hasExited) throw new Error(`application exited at start:\n${output}`);
+    try {
+      const targets = await CDP.List({ host: '127.0.0.1', port });
+      const page = targets.find((t) => t.type === 'page' && t.url.startsWith('zorevo://app/'));
+      if (page) {
+        cdp = await CDP({ host: '127.0.0.1', port, target: page });
+        break;
+      }
+    } catch { /* not listening yet */ }
+    if (Date.now() > end) throw new Error(`no page target within 30 s:\n${output}`);
+    await sleep(100);
+  }
+  await cdp.Runtime.enable();
+  await cdp.Page.enable();
+
+  const page = new Target(cdp, (e) => e);
+  const app = {
+    dir, home, host, cdp, page, exited,
+    chat: new Target(cdp, inChat),
+    get output() { return output; },
+    get running() { return !hasExited; },
+    async screenshot(file) {
+      const { data } = await cdp.Page.captureScreenshot({ format: 'png' });
+      writeFileSync(file, Buffer.from(data, 'base64'));
+    },
+    async close() {
+      try { await cdp.close(); } catch { /* already gone */ }
+      if (!hasExited) {
+        try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
+        await exited;
+      }
+      if (host) host.close();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+  Object.assign(page, inputHelpers(cdp));
+  return app;
+}
+
+function inputHelpers(cdp) {
+  const modifierBits = { Alt: 1, Control: 2, Meta: 4, Shift: 8 };
+  return {
+    // key: the DOM key ("Enter", "n"); code: the physical key ("KeyN"); modifiers: ["Control"].
+    async key({ key, code, modifiers = [], text }) {
+      const bits = modifiers.reduce((m, k) => m | modifierBits[k], 0);
+      const base = { key, code: code || key, modifiers: bits };
+      const typed = text !== undefined ? text : (key.length === 1 && !bits ? key : undefined);
+      await cdp.Input.dispatchKeyEvent({ ...base, type: typed ? 'keyDown' : 'rawKeyDown', text: typed });
+      await cdp.Input.dispatchKeyEvent({ ...base, type: 'keyUp' });
+    },
+    async type(text) { await cdp.Input.insertText({ text }); },
+    async click(target) {
+      let x = target?.x;
+      let y = target?.y;
+      if (typeof target === 'string') {
+        const { result } = await cdp.Runtime.evaluate({
+          expression: `(() => { const r = document.querySelector(${JSON.stringify(target)}).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`,
+          returnByValue: true,
+        });
+        [x, y] = result.value;
+      }
+      for (const type of ['mousePressed', 'mouseReleased']) {
+        await cdp.Input.dispatchMouseEvent({ type, x, y, button: 'left', clickCount: 1 });
+      }
+    },
+  };
+}
