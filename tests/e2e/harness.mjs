@@ -138,7 +138,7 @@ const inChat = (expression) => `(() => {
   return frame.contentWindow.eval(${JSON.stringify(`(async () => (${expression}))()`)});
 })()`;
 
-// options: host 'scripted' (default) or 'real'; home: a HOME folder (default: a new temporary
+// options: host 'scripted' (default), 'real', 'shell' (with hostScript) or 'none'; home: a HOME folder (default: a new temporary
 // one); env: extra environment; frontendDir: serve the pages from this folder instead of the
 // compiled-in copy; buildDir: where bin/zorevo-ri is (default build/); args: extra arguments.
 export async function startApp(options = {}) {
@@ -174,6 +174,10 @@ export async function startApp(options = {}) {
     chmodSync(script, 0o755);
   } else if (hostKind === 'real') {
     placeExecutable(join(buildDir, 'bin', 'zezodo-host'), join(dir, 'zezodo-host'));
+  } else if (hostKind === 'shell') {
+    // A host written as a shell script by the test (options.hostScript).
+    writeFileSync(join(dir, 'zezodo-host'), `#!/bin/sh\n${options.hostScript}\n`);
+    chmodSync(join(dir, 'zezodo-host'), 0o755);
   }
 
   const port = await freePort();
@@ -208,7 +212,8 @@ export async function startApp(options = {}) {
 
   const page = new Target(cdp, (e) => e);
   const app = {
-    dir, home, host, cdp, page, exited,
+    dir, home, host, cdp, page, exited, env, pid: child.pid,
+    executable: join(dir, 'zorevo-ri'),
     chat: new Target(cdp, inChat),
     get output() { return output; },
     get running() { return !hasExited; },
