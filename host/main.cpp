@@ -1,9 +1,112 @@
-// Reads the window's lines and answers nothing yet.
+// zezodo-host: reads the window's messages line by line on standard input, answers on standard
+// output, logs on standard error. Killed without notice at the application's exit, so
+// everything it stores is written atomically as it goes.
+#include <csignal>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "base/log.h"
+#include "base/notice.h"
+#include "base/outbox.h"
+#include "base/paths.h"
+#include "base/router.h"
+#include "base/rpc_client.h"
+#include "base/worker.h"
+#include "workspace/account.h"
+#include "workspace/apps.h"
+#include "workspace/files.h"
+#include "workspace/settings.h"
+#include "workspace/workspace_module.h"
+
+#ifdef ZR_HOST_PREVIEW
+#include "preview/preview_module.h"
+#endif
+#ifdef ZR_HOST_AGENT
+#include "agent/agent_module.h"
+#endif
+
+namespace {
+
+using zhost::json;
+
+#ifndef ZR_HOST_AGENT
+// Without the agent part the window still gets an answer to a task.
+class NoAgent : public zhost::Module {
+ public:
+  explicit NoAgent(zhost::Outbox& out) : out_(out) {}
+  bool handle(const json& m) override {
+    const std::string type = m["type"];
+    if (type != "send" && type != "newTabSummary") return false;
+    zhost::notice_error(out_, "Агент в этой сборке не подключён: задачи не выполняются.");
+    return true;
+  }
+
+ private:
+  zhost::Outbox& out_;
+};
+#endif
+
+}  // namespace
 
 int main() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::ios::sync_with_stdio(false);
+  namespace fs = std::filesystem;
+
+  zhost::FdOutbox out(STDOUT_FILENO);
+  // A keychain prompt waits for the user, so service requests get minutes, not seconds.
+  zhost::RpcClient rpc(out, std::chrono::minutes(3));
+  const fs::path data = zhost::data_dir();
+  std::error_code ec;
+  fs::create_directories(data, ec);
+  if (ec) zhost::log_line("папка данных " + data.string() + ": " + ec.message());
+
+  zhost::Worker worker("окно");       // the window's requests, in order
+  zhost::Worker services("службы");   // requests that wait for the application's services
+  zhost::Settings settings(data / "settings.json");
+  zhost::WorkspaceModule workspace(out, worker, data, settings);
+  zhost::AccountModule account(out, worker, workspace, data);
+  zhost::SettingsModule settings_module(out, worker, settings);
+  zhost::FilesModule files(out, worker, workspace);
+  zhost::AppsModule apps(out, services, rpc);
+
+  zhost::Router router(rpc);
+  // The account goes first: `shell.ready` must answer who is signed in before anything else.
+  router.add(account);
+  router.add(settings_module);
+  router.add(workspace);
+  router.add(files);
+  router.add(apps);
+
+#ifdef ZR_HOST_PREVIEW
+  auto preview = zhost::preview::make_preview_module(out, workspace);
+  router.add(*preview);
+#endif
+#ifdef ZR_HOST_AGENT
+  auto agent = zhost::agent::make_agent_module(out, rpc, workspace);
+  router.add(*agent);
+#else
+  NoAgent no_agent(out);
+  router.add(no_agent);
+#endif
+
+  workspace.attach(router.modules());
+  workspace.start();
+  zhost::log_line("хост запущен, данные в " + data.string());
+
   std::string line;
-  while (std::getline(std::cin, line)) {
-  }
+  while (std::getline(std::cin, line)) router.line(line);
+
+  zhost::log_line("вход закрыт, хост завершается");
+  rpc.close();
+  for (zhost::Module* m : router.modules()) m->shutdown();
+  // What the window asked for last (a save, say) still completes.
+  worker.stop();
+  services.stop();
+  return 0;
 }

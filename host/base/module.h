@@ -83,6 +83,7 @@ class Module {
   virtual ~Module() = default;
   // Handles a message from the window; false when the type is not this module's. Called on the
   // input thread: anything that may block must move to a thread of the module's own.
+  // `shell.ready` and the chat's `ready` reach every module, each adding what it owns.
   virtual bool handle(const json& message) = 0;
   // The current project changed (or there is none any more).
   virtual void project_changed(const std::optional<Project>&) {}

@@ -1,0 +1,233 @@
+#include "workspace/conversations.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "base/atomic_file.h"
+#include "base/log.h"
+#include "base/text.h"
+
+namespace zhost {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Conversation {
+  ConversationInfo info;
+  json entries = json::array();
+};
+
+// Ids become file names: only these characters, so no id can name a path.
+bool safe_id(const std::string& id) {
+  return !id.empty() && id.size() <= 64 &&
+         std::all_of(id.begin(), id.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '-' || c == '_';
+         });
+}
+
+bool counts_as_message(const json& entry) {
+  const std::string kind = entry.value("kind", "");
+  return kind == "user" || kind == "final";
+}
+
+std::string title_from(const std::string& text) {
+  std::string first = text.substr(0, text.find('\n'));
+  std::string title = trim(first);
+  std::string cut = cut_chars(title, 60);
+  return cut.size() < title.size() ? trim(cut) + "…" : title;
+}
+
+json to_json(const Conversation& c) {
+  return {{"id", c.info.id},
+          {"title", c.info.title},
+          {"kind", c.info.kind},
+          {"kindOpts", c.info.kind_opts},
+          {"createdAt", c.info.created_at},
+          {"updatedAt", c.info.updated_at},
+          {"entries", c.entries}};
+}
+
+std::optional<Conversation> from_json(const json& v, const std::string& id) {
+  if (!v.is_object()) return std::nullopt;
+  Conversation c;
+  c.info.id = id;
+  auto text = [&](const char* key) {
+    auto it = v.find(key);
+    return it != v.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  c.info.title = text("title");
+  c.info.kind = text("kind");
+  c.info.kind_opts = v.value("kindOpts", json());
+  c.info.created_at = text("createdAt");
+  c.info.updated_at = text("updatedAt");
+  if (auto it = v.find("entries"); it != v.end() && it->is_array()) {
+    for (const auto& entry : *it)
+      if (entry.is_object()) c.entries.push_back(entry);
+  }
+  c.info.messages = static_cast<std::size_t>(
+      std::count_if(c.entries.begin(), c.entries.end(), counts_as_message));
+  return c;
+}
+
+}  // namespace
+
+struct ConversationStore::Impl {
+  fs::path folder;
+  mutable std::mutex mutex;
+  // Conversations by project, read from disk the first time a project is asked for.
+  mutable std::map<std::string, std::map<std::string, Conversation>> projects;
+  std::set<std::string> deleted;  // "project/id" of conversations deleted in this run
+
+  std::map<std::string, Conversation>& project(const std::string& project_id) const {
+    auto found = projects.find(project_id);
+    if (found != projects.end()) return found->second;
+    auto& loaded = projects[project_id];
+    std::error_code ec;
+    for (fs::directory_iterator it(folder / project_id, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      const fs::path& file = it->path();
+      if (file.extension() != ".json") continue;
+      std::string id = file.stem().string();
+      if (!safe_id(id)) continue;
+      auto c = from_json(read_json_or(file, json()), id);
+      if (c) loaded[id] = std::move(*c);
+      else log_line("беседа не прочитана: " + file.string());
+    }
+    return loaded;
+  }
+
+  Status store(const std::string& project_id, const Conversation& c) {
+    return write_json_atomic(folder / project_id / (c.info.id + ".json"), to_json(c));
+  }
+
+  // The conversation to change, created in memory when new (stored by the caller).
+  Outcome<Conversation*> editable(const std::string& project_id, const std::string& id) {
+    if (!safe_id(project_id)) return Outcome<Conversation*>::failure("нет проекта");
+    if (!safe_id(id)) return Outcome<Conversation*>::failure("нет такой беседы");
+    if (deleted.count(project_id + "/" + id)) return Outcome<Conversation*>::failure("беседа удалена");
+    auto& all = project(project_id);
+    auto it = all.find(id);
+    if (it != all.end()) return Outcome<Conversation*>::success(&it->second);
+    return Outcome<Conversation*>::success(nullptr);
+  }
+
+  // Applies `change` to a copy and keeps it only once it is on disk, so memory never claims
+  // what a full disk refused.
+  template <class F>
+  Status change(const std::string& project_id, const std::string& id, F&& change) {
+    std::lock_guard lock(mutex);
+    auto current = editable(project_id, id);
+    if (!current.ok()) return Status::failure(current.error);
+    Conversation next;
+    if (*current.value) {
+      next = **current.value;
+    } else {
+      next.info.id = id;
+      next.info.created_at = iso_now();
+    }
+    change(next);
+    next.info.updated_at = iso_now();
+    next.info.messages = static_cast<std::size_t>(
+        std::count_if(next.entries.begin(), next.entries.end(), counts_as_message));
+    Status stored = store(project_id, next);
+    if (!stored.ok()) return stored;
+    projects[project_id][id] = std::move(next);
+    return done();
+  }
+};
+
+ConversationStore::ConversationStore(fs::path folder) : impl_(std::make_unique<Impl>()) {
+  impl_->folder = std::move(folder);
+}
+
+ConversationStore::~ConversationStore() = default;
+
+std::string ConversationStore::new_id() { return "c" + random_hex(8); }
+
+std::vector<ConversationInfo> ConversationStore::list(const std::string& project_id) const {
+  std::vector<ConversationInfo> out;
+  if (!safe_id(project_id)) return out;
+  std::lock_guard lock(impl_->mutex);
+  for (const auto& [id, c] : impl_->project(project_id)) out.push_back(c.info);
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+    return a.updated_at != b.updated_at ? a.updated_at > b.updated_at : a.id < b.id;
+  });
+  return out;
+}
+
+std::optional<ConversationInfo> ConversationStore::find(const std::string& project_id,
+                                                        const std::string& id) const {
+  if (!safe_id(project_id) || !safe_id(id)) return std::nullopt;
+  std::lock_guard lock(impl_->mutex);
+  const auto& all = impl_->project(project_id);
+  auto it = all.find(id);
+  if (it == all.end()) return std::nullopt;
+  return it->second.info;
+}
+
+Outcome<json> ConversationStore::entries(const std::string& project_id,
+                                         const std::string& id) const {
+  if (!safe_id(project_id) || !safe_id(id)) return Outcome<json>::failure("нет такой беседы");
+  std::lock_guard lock(impl_->mutex);
+  const auto& all = impl_->project(project_id);
+  auto it = all.find(id);
+  return Outcome<json>::success(it == all.end() ? json::array() : it->second.entries);
+}
+
+Status ConversationStore::append(const std::string& project_id, const std::string& id,
+                                 json entry) {
+  if (!entry.is_object() || !entry.contains("kind") || !entry["kind"].is_string())
+    return Status::failure("запись беседы без вида");
+  if (!entry.contains("text") || !entry["text"].is_string()) entry["text"] = "";
+  if (!entry.contains("ts") || !entry["ts"].is_string()) entry["ts"] = iso_now();
+  return impl_->change(project_id, id, [&](Conversation& c) {
+    if (c.info.title.empty() && entry["kind"] == "user")
+      c.info.title = title_from(entry["text"].get<std::string>());
+    c.entries.push_back(std::move(entry));
+  });
+}
+
+Status ConversationStore::rename(const std::string& project_id, const std::string& id,
+                                 const std::string& title) {
+  std::string clean = cut_chars(trim(title), 80);
+  if (clean.empty()) return Status::failure("введите название");
+  return impl_->change(project_id, id, [&](Conversation& c) { c.info.title = clean; });
+}
+
+Status ConversationStore::set_kind(const std::string& project_id, const std::string& id,
+                                   const std::string& kind, const json& kind_opts) {
+  return impl_->change(project_id, id, [&](Conversation& c) {
+    c.info.kind = kind;
+    c.info.kind_opts = kind_opts;
+  });
+}
+
+Status ConversationStore::remove(const std::string& project_id, const std::string& id) {
+  if (!safe_id(project_id) || !safe_id(id)) return Status::failure("нет такой беседы");
+  std::lock_guard lock(impl_->mutex);
+  auto& all = impl_->project(project_id);
+  std::error_code ec;
+  fs::remove(impl_->folder / project_id / (id + ".json"), ec);
+  if (ec) return Status::failure("беседа не удалена: " + ec.message());
+  all.erase(id);
+  impl_->deleted.insert(project_id + "/" + id);
+  return done();
+}
+
+Status ConversationStore::remove_project(const std::string& project_id) {
+  if (!safe_id(project_id)) return Status::failure("нет проекта");
+  std::lock_guard lock(impl_->mutex);
+  auto& all = impl_->project(project_id);
+  for (const auto& [id, c] : all) impl_->deleted.insert(project_id + "/" + id);
+  std::error_code ec;
+  fs::remove_all(impl_->folder / project_id, ec);
+  if (ec) return Status::failure("беседы не удалены: " + ec.message());
+  all.clear();
+  return done();
+}
+
+}  // namespace zhost

@@ -1,0 +1,155 @@
+#include "workspace/files.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "base/atomic_file.h"
+#include "base/notice.h"
+#include "base/text.h"
+#include "workspace/confine.h"
+
+namespace zhost {
+
+namespace fs = std::filesystem;
+
+std::size_t count_files(const fs::path& root, std::size_t cap) {
+  std::size_t count = 0;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+  for (fs::recursive_directory_iterator end; !ec && it != end && count < cap; it.increment(ec)) {
+    if (is_service_name(it->path().filename().string())) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file(ec)) ++count;
+  }
+  return count;
+}
+
+namespace {
+
+std::string folded(const std::string& name) {
+  std::string out = name;
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+std::string size_text(std::uintmax_t bytes) {
+  if (bytes >= 1024 * 1024) return std::to_string((bytes + 512 * 1024) / (1024 * 1024)) + " МБ";
+  return std::to_string(std::max<std::uintmax_t>(1, (bytes + 512) / 1024)) + " КБ";
+}
+
+// A file is text when it has no NUL byte near its start and is valid UTF-8 throughout.
+bool looks_binary(const std::string& data) {
+  if (data.find('\0', 0) < std::min<std::size_t>(data.size(), 8000)) return true;
+  return !valid_utf8(data);
+}
+
+}  // namespace
+
+json list_folder(const fs::path& folder, const std::string& rel) {
+  struct Entry {
+    std::string name;
+    bool dir;
+  };
+  std::vector<Entry> entries;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (is_service_name(name) || !valid_utf8(name)) continue;
+    std::error_code kind;
+    entries.push_back({name, it->is_directory(kind)});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.dir != b.dir) return a.dir;
+    std::string fa = folded(a.name), fb = folded(b.name);
+    return fa != fb ? fa < fb : a.name < b.name;
+  });
+  json out = json::array();
+  for (const auto& e : entries)
+    out.push_back({{"name", e.name}, {"path", rel.empty() ? e.name : rel + "/" + e.name},
+                   {"dir", e.dir}});
+  return out;
+}
+
+bool FilesModule::handle(const json& m) {
+  const std::string type = m["type"];
+  auto text = [&](const char* key) {
+    auto it = m.find(key);
+    return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  if (type == "shell.listFiles") {
+    worker_.post([this, dir = text("dir")] { list(dir); });
+  } else if (type == "shell.readFile") {
+    worker_.post([this, path = text("path")] { read(path); });
+  } else if (type == "shell.writeFile") {
+    worker_.post([this, path = text("path"), body = m.value("text", json())] { write(path, body); });
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void FilesModule::list(const std::string& dir) {
+  auto project = workspace_.current_project();
+  if (!project) return;  // the tree is empty without a project; nothing to answer
+  auto folder = resolve_in_project(project->root, dir, true);
+  auto normal = valid_rel(dir);
+  if (!folder.ok() || !normal || !fs::is_directory(*folder.value)) {
+    // The folder went away: an empty listing lets the tree drop it.
+    out_.send({{"type", "shell.files"}, {"dir", dir}, {"entries", json::array()}});
+    return;
+  }
+  out_.send({{"type", "shell.files"}, {"dir", dir}, {"entries", list_folder(*folder.value, normal.value())}});
+}
+
+void FilesModule::read(const std::string& path) {
+  auto project = workspace_.current_project();
+  if (!project) {
+    notice_error(out_, "Файл «" + path + "» не открыть: проект не выбран");
+    return;
+  }
+  auto item = resolve_in_project(project->root, path, false);
+  std::error_code ec;
+  if (item.ok() && !fs::is_regular_file(*item.value, ec)) item = Outcome<fs::path>::failure("это не файл");
+  if (!item.ok()) {
+    notice_error(out_, "Файл «" + path + "» не открыть: " + item.error);
+    return;
+  }
+  auto size = fs::file_size(*item.value, ec);
+  if (!ec && size > kReadLimit) {
+    out_.send({{"type", "shell.file"}, {"path", path}, {"binary", true},
+               {"text", "Файл слишком большой для редактора: " + size_text(size) +
+                            " (открываются файлы до " + size_text(kReadLimit) + ")."}});
+    return;
+  }
+  auto data = read_file(*item.value, kReadLimit);
+  if (!data.ok()) {
+    notice_error(out_, "Файл «" + path + "» не открыть: " + data.error);
+    return;
+  }
+  if (looks_binary(*data.value)) {
+    out_.send({{"type", "shell.file"}, {"path", path}, {"binary", true},
+               {"text", "Двоичный файл, " + size_text(data.value->size()) +
+                            " — в редакторе не показывается."}});
+    return;
+  }
+  out_.send({{"type", "shell.file"}, {"path", path}, {"text", std::move(*data.value)}});
+}
+
+void FilesModule::write(const std::string& path, const json& body) {
+  auto answer = [&](const Status& status) {
+    json saved = {{"type", "shell.saved"}, {"path", path}, {"ok", status.ok()}};
+    if (!status.ok()) saved["error"] = status.error;
+    out_.send(saved);
+  };
+  if (!body.is_string()) return answer(Status::failure("нет текста файла"));
+  auto project = workspace_.current_project();
+  if (!project) return answer(Status::failure("проект не выбран"));
+  auto target = resolve_for_write(project->root, path);
+  if (!target.ok()) return answer(Status::failure(target.error));
+  answer(write_atomic(*target.value, body.get_ref<const std::string&>()));
+}
+
+}  // namespace zhost

@@ -1,0 +1,106 @@
+#include "workspace/settings.h"
+
+#include "base/atomic_file.h"
+#include "base/notice.h"
+
+namespace zhost {
+
+namespace {
+
+const json& defaults() {
+  static const json values = {{"textSize", "default"},     {"submitWithCmdEnter", false},
+                              {"codeWrap", false},         {"usageSummary", "auto"},
+                              {"defaultPower", "local"},   {"newMessages", "steer"},
+                              {"agreePlan", "ask"},        {"teamwork", false},
+                              {"showReasoning", false},    {"permissionMode", "default"}};
+  return values;
+}
+
+bool allowed(const std::string& key, const json& value) {
+  auto one_of = [&](std::initializer_list<const char*> options) {
+    if (!value.is_string()) return false;
+    for (const char* option : options)
+      if (value == option) return true;
+    return false;
+  };
+  if (key == "textSize") return one_of({"small", "default", "large"});
+  if (key == "newMessages") return one_of({"steer", "queue", "interrupt"});
+  if (key == "permissionMode") return one_of({"default", "acceptEdits", "plan"});
+  if (key == "agreePlan") return one_of({"auto", "ask"});
+  if (key == "usageSummary" || key == "defaultPower") return value.is_string();
+  return defaults().contains(key) && value.is_boolean();
+}
+
+}  // namespace
+
+Settings::Settings(std::filesystem::path file) : file_(std::move(file)), values_(defaults()) {
+  json stored = read_json_or(file_, json::object());
+  if (!stored.is_object()) return;
+  for (const auto& [key, value] : stored.items())
+    if (allowed(key, value)) values_[key] = value;
+}
+
+json Settings::all() const {
+  std::lock_guard lock(mutex_);
+  return values_;
+}
+
+Status Settings::update(const json& fields) {
+  std::lock_guard lock(mutex_);
+  json next = values_;
+  bool any = false;
+  for (const auto& [key, value] : fields.items()) {
+    if (!allowed(key, value)) continue;
+    next[key] = value;
+    any = true;
+  }
+  if (!any) return Status::failure("неизвестная настройка");
+  Status stored = write_json_atomic(file_, next);
+  if (stored.ok()) values_ = std::move(next);
+  return stored;
+}
+
+bool SettingsModule::handle(const json& m) {
+  const std::string type = m["type"];
+  if (type == "ready") {
+    worker_.post([this] { announce(); });
+    return true;
+  }
+  if (type == "mode.set") {
+    worker_.post([this, mode = m.value("permissionMode", json())] {
+      change({{"permissionMode", mode}});
+    });
+  } else if (type == "agreeMode") {
+    worker_.post([this, on = m.value("on", true)] {
+      change({{"agreePlan", on ? "ask" : "auto"}});
+    });
+  } else if (type == "teamwork") {
+    worker_.post([this, on = m.value("on", false)] { change({{"teamwork", on}}); });
+  } else if (type == "openSettings") {
+    worker_.post([this] {
+      out_.send({{"type", "note"},
+                 {"text", "Режим разрешений, согласование плана и совместная работа моделей "
+                          "меняются в меню под полем ввода; они запоминаются на этом компьютере."}});
+    });
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void SettingsModule::announce() {
+  json all = settings_.all();
+  json settings = all;
+  settings.erase("permissionMode");
+  settings["type"] = "settings";
+  out_.send(settings);
+  out_.send({{"type", "mode"}, {"permissionMode", all["permissionMode"]}});
+}
+
+void SettingsModule::change(const json& fields) {
+  Status stored = settings_.update(fields);
+  if (!stored.ok()) notice_error(out_, "Настройка не сохранилась: " + stored.error);
+  announce();
+}
+
+}  // namespace zhost

@@ -1,0 +1,518 @@
+#include "workspace/workspace_module.h"
+
+#include <algorithm>
+
+#include "base/log.h"
+#include "base/notice.h"
+#include "base/paths.h"
+#include "workspace/confine.h"
+#include "workspace/files.h"
+
+namespace zhost {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kFileCountCap = 5000;
+constexpr const char* kNewConversation = "Новая беседа";
+
+std::string text_field(const json& m, const char* key) {
+  auto it = m.find(key);
+  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string shown_title(const std::string& title) {
+  return title.empty() ? kNewConversation : title;
+}
+
+// "~/…" for paths in the home folder.
+std::string tilde(const fs::path& path) {
+  fs::path home = home_dir();
+  if (!home.empty() && is_inside(path, home)) {
+    fs::path rest = path.lexically_relative(home);
+    return rest == "." ? "~" : "~/" + rest.string();
+  }
+  return path.string();
+}
+
+}  // namespace
+
+WorkspaceModule::WorkspaceModule(Outbox& out, Worker& worker, const fs::path& data,
+                                 Settings& settings)
+    : out_(out),
+      worker_(worker),
+      settings_(settings),
+      store_(data / "conversations"),
+      list_(data / "workspace.json") {
+  active_locked();
+}
+
+void WorkspaceModule::attach(std::vector<Module*> modules) { modules_ = std::move(modules); }
+
+void WorkspaceModule::start() {
+  worker_.post([this] {
+    auto project = current_project();
+    for (Module* m : modules_) m->project_changed(project);
+  });
+}
+
+bool WorkspaceModule::handle(const json& m) {
+  const std::string type = m["type"];
+  const std::string id = text_field(m, "id");
+  if (type == "shell.ready") {
+    worker_.post([this] {
+      send_projects();
+      send_sessions();
+    });
+    return true;
+  }
+  if (type == "ready") {
+    worker_.post([this] {
+      send_workspace();
+      send_tabs();
+      show_active();
+    });
+    return true;
+  }
+  if (type == "newTab") {
+    worker_.post([this] { new_tab(); });
+  } else if (type == "switchTab") {
+    worker_.post([this, id] { switch_tab(id); });
+  } else if (type == "closeTab") {
+    worker_.post([this, id] { close_tab(id); });
+  } else if (type == "rename") {
+    worker_.post([this, title = text_field(m, "title")] { rename("", title); });
+  } else if (type == "shell.renameSession") {
+    worker_.post([this, id, title = text_field(m, "title")] { rename(id, title); });
+  } else if (type == "deleteSession" || type == "shell.deleteSession") {
+    worker_.post([this, id] { delete_conversation(id); });
+  } else if (type == "openSession") {
+    worker_.post([this, id] { open_session(id, ""); });
+  } else if (type == "shell.openSession") {
+    worker_.post([this, id, path = text_field(m, "path")] { open_session(id, path); });
+  } else if (type == "history") {
+    worker_.post([this] { send_chat_sessions(); });
+  } else if (type == "shell.newProject") {
+    worker_.post([this] { new_project(); });
+  } else if (type == "shell.openProject") {
+    worker_.post([this, path = text_field(m, "path")] { open_project(path); });
+  } else if (type == "shell.removeProject") {
+    worker_.post([this, path = text_field(m, "path")] { remove_project(path); });
+  } else if (type == "shell.listSessions") {
+    worker_.post([this, path = text_field(m, "path")] { list_sessions(path); });
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Workspace, from any thread.
+
+std::optional<Project> WorkspaceModule::current_project() const {
+  std::lock_guard lock(mutex_);
+  return list_.current();
+}
+
+std::string WorkspaceModule::current_conversation() const {
+  std::lock_guard lock(mutex_);
+  return list_.active();
+}
+
+Outcome<Project> WorkspaceModule::ensure_project(const std::string& first_task) {
+  Project project;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto current = list_.current()) return Outcome<Project>::success(*current);
+    std::error_code ec;
+    fs::path parent = projects_dir();
+    fs::create_directories(parent, ec);
+    auto home_parent = inside_home(parent);
+    if (!home_parent) {
+      return Outcome<Project>::failure("папка проектов " + parent.string() +
+                                       " недоступна: " + (ec ? ec.message() : "вне домашней папки"));
+    }
+    const std::string base = folder_name_for(first_task);
+    fs::path folder;
+    for (int n = 1; n < 1000 && folder.empty(); ++n) {
+      fs::path candidate = *home_parent / (n == 1 ? base : base + " " + std::to_string(n));
+      if (fs::create_directory(candidate, ec)) folder = candidate;
+      else if (ec) return Outcome<Project>::failure("папка проекта не создана: " + ec.message());
+    }
+    if (folder.empty()) return Outcome<Project>::failure("папка проекта не создана: имя занято");
+    // The conversation on screen moves into the new project with its id.
+    std::string sid = active_locked();
+    list_.tabs().items.clear();
+    list_.tabs().active.clear();
+    project = list_.open(fs::canonical(folder, ec));
+    list_.open_tab(sid);
+    active_locked();
+    save_locked();
+  }
+  worker_.post([this] { project_switched(false); });
+  return Outcome<Project>::success(project);
+}
+
+void WorkspaceModule::conversation_touched(const std::string& project_id, const std::string& id) {
+  worker_.post([this, project_id, id] {
+    View v = view();
+    if (!v.project || v.project->id != project_id) {
+      std::string path;
+      {
+        std::lock_guard lock(mutex_);
+        for (const auto& p : list_.projects())
+          if (p.id == project_id) path = p.root.string();
+      }
+      if (!path.empty()) list_sessions(path);
+      return;
+    }
+    send_sessions();
+    send_tabs();
+    if (v.tabs.active == id) {
+      auto info = store_.find(project_id, id);
+      out_.send({{"type", "title"}, {"sid", id}, {"text", shown_title(info ? info->title : "")}});
+    }
+  });
+}
+
+void WorkspaceModule::save_version(const std::string& project_id, const std::string& caption,
+                                   const std::string& author) {
+  if (saver_) saver_(project_id, caption, author);
+  else log_line("история: сохранение версии недоступно");
+}
+
+// State under the lock.
+
+WorkspaceModule::View WorkspaceModule::view() {
+  std::lock_guard lock(mutex_);
+  active_locked();
+  return {list_.current(), list_.tabs()};
+}
+
+std::string WorkspaceModule::active_locked() {
+  Tabs& tabs = list_.tabs();
+  if (tabs.active.empty()) {
+    if (tabs.items.empty()) tabs.items.push_back(ConversationStore::new_id());
+    tabs.active = tabs.items.front();
+  }
+  return tabs.active;
+}
+
+void WorkspaceModule::save_locked() {
+  Status saved = list_.save();
+  if (!saved.ok()) notice_error(out_, "Список проектов не сохранился: " + saved.error);
+}
+
+// Requests of the window, on the worker.
+
+void WorkspaceModule::new_tab() {
+  {
+    std::lock_guard lock(mutex_);
+    auto project = list_.current();
+    std::string active = active_locked();
+    bool stored = project && store_.find(project->id, active);
+    // An untouched new conversation is reused rather than piling up empty tabs.
+    if (stored) list_.open_tab(ConversationStore::new_id());
+    save_locked();
+  }
+  show_active();
+  send_tabs();
+  send_sessions();
+}
+
+void WorkspaceModule::switch_tab(const std::string& id) {
+  {
+    std::lock_guard lock(mutex_);
+    auto& items = list_.tabs().items;
+    if (std::find(items.begin(), items.end(), id) == items.end()) return;
+    list_.tabs().active = id;
+    save_locked();
+  }
+  show_active();
+  send_tabs();
+  send_sessions();
+}
+
+void WorkspaceModule::close_tab(const std::string& id) {
+  bool was_active;
+  {
+    std::lock_guard lock(mutex_);
+    was_active = list_.tabs().active == id;
+    if (!list_.close_tab(id)) return;
+    active_locked();
+    save_locked();
+  }
+  if (was_active) show_active();
+  send_tabs();
+  send_sessions();
+}
+
+void WorkspaceModule::rename(std::string id, const std::string& title) {
+  View v = view();
+  if (id.empty()) id = v.tabs.active;
+  Status renamed = v.project ? store_.rename(v.project->id, id, title)
+                             : Status::failure("название сохранится, когда появится проект");
+  if (!renamed.ok()) notice_error(out_, "Беседа не переименована: " + renamed.error);
+  auto info = v.project ? store_.find(v.project->id, id) : std::nullopt;
+  if (id == v.tabs.active)
+    out_.send({{"type", "title"}, {"sid", id}, {"text", shown_title(info ? info->title : "")}});
+  send_tabs();
+  send_sessions();
+}
+
+void WorkspaceModule::delete_conversation(const std::string& id) {
+  View v = view();
+  if (v.project && store_.find(v.project->id, id)) {
+    Status removed = store_.remove(v.project->id, id);
+    if (!removed.ok()) {
+      notice_error(out_, "Беседа не удалена: " + removed.error);
+      return;
+    }
+  }
+  {
+    std::lock_guard lock(mutex_);
+    list_.forget_conversation(id);
+    active_locked();
+    save_locked();
+  }
+  if (v.tabs.active == id) show_active();
+  send_tabs();
+  send_sessions();
+}
+
+void WorkspaceModule::open_session(const std::string& id, const std::string& path) {
+  bool switched = false;
+  {
+    std::lock_guard lock(mutex_);
+    auto project = list_.current();
+    if (!path.empty() && (!project || project->root != fs::path(path))) {
+      project = list_.find(path);
+      if (!project) {
+        notice_error(out_, "Проекта " + path + " нет в списке");
+        return;
+      }
+      switched = true;
+    }
+    const auto& items = project ? list_.tabs_of(project->id).items : list_.tabs().items;
+    bool known = std::find(items.begin(), items.end(), id) != items.end() ||
+                 (project && store_.find(project->id, id));
+    if (!known) {
+      notice_error(out_, "Беседа не найдена");
+      return;
+    }
+    if (switched) list_.open(project->root);
+    list_.open_tab(id);
+    save_locked();
+  }
+  if (switched) {
+    project_switched(true);
+    return;
+  }
+  show_active();
+  send_tabs();
+  send_sessions();
+}
+
+void WorkspaceModule::new_project() {
+  {
+    std::lock_guard lock(mutex_);
+    list_.clear_current();
+    // The project-less state holds only new conversations: its active one is reused.
+    active_locked();
+    save_locked();
+  }
+  project_switched(true);
+}
+
+void WorkspaceModule::open_project(const std::string& path) {
+  if (path.empty() || !fs::path(path).is_absolute()) {
+    notice_error(out_, "Папку не открыть: нужен полный путь к папке");
+    return;
+  }
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    notice_error(out_, "Папку не открыть: её больше нет — " + path);
+    return;
+  }
+  auto root = existing_inside_home(path);
+  if (!root) {
+    notice_error(out_, "Папку не открыть: " + root.error());
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    list_.open(root.value());
+    Tabs& tabs = list_.tabs();
+    auto project = list_.current();
+    bool reusable = !tabs.active.empty() && !store_.find(project->id, tabs.active);
+    if (!reusable) list_.open_tab(ConversationStore::new_id());
+    active_locked();
+    save_locked();
+  }
+  project_switched(true);
+}
+
+void WorkspaceModule::remove_project(const std::string& path) {
+  bool was_current;
+  {
+    std::lock_guard lock(mutex_);
+    auto project = list_.find(path);
+    if (!project) return;
+    was_current = list_.remove(project->root);
+    active_locked();
+    save_locked();
+  }
+  if (was_current) project_switched(true);
+  else send_projects();
+}
+
+void WorkspaceModule::list_sessions(const std::string& path) {
+  std::optional<Project> project;
+  {
+    std::lock_guard lock(mutex_);
+    project = list_.find(path);
+  }
+  json items = json::array();
+  json message = {{"type", "shell.projectSessions"}, {"path", path}};
+  if (project) {
+    for (const auto& info : store_.list(project->id))
+      items.push_back(conversation_record(project->id, info));
+    std::error_code ec;
+    if (fs::is_directory(project->root, ec))
+      message["files"] = count_files(project->root, kFileCountCap);
+  }
+  message["items"] = items;
+  out_.send(message);
+}
+
+// What the window is sent, on the worker.
+
+json WorkspaceModule::state_of(const std::string& project_id, const std::string& sid) {
+  json state = json::object();
+  for (Module* m : modules_) {
+    if (m == this) continue;
+    json part = m->conversation_state(project_id, sid);
+    if (part.is_object()) state.update(part);
+  }
+  return state;
+}
+
+json WorkspaceModule::conversation_record(const std::string& project_id,
+                                          const ConversationInfo& info) {
+  json state = state_of(project_id, info.id);
+  return {{"id", info.id},
+          {"title", info.title},
+          {"updatedAt", info.updated_at},
+          {"messages", info.messages},
+          {"busy", state.value("busy", false)},
+          {"waiting", state.value("waiting", false)}};
+}
+
+void WorkspaceModule::send_projects() {
+  json items = json::array();
+  std::string current;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& p : list_.projects())
+      items.push_back({{"path", p.root.string()}, {"name", p.name}});
+    if (auto project = list_.current()) current = project->root.string();
+  }
+  out_.send({{"type", "shell.projects"}, {"items", items}, {"current", current}});
+}
+
+void WorkspaceModule::send_sessions() {
+  View v = view();
+  json items = json::array();
+  json message = {{"type", "shell.sessions"}};
+  std::string current;
+  if (v.project) {
+    for (const auto& info : store_.list(v.project->id)) {
+      items.push_back(conversation_record(v.project->id, info));
+      if (info.id == v.tabs.active) current = info.id;  // a new, unsaved one is not listed
+    }
+    std::error_code ec;
+    if (fs::is_directory(v.project->root, ec))
+      message["files"] = count_files(v.project->root, kFileCountCap);
+  }
+  message["items"] = items;
+  message["current"] = current;
+  out_.send(message);
+}
+
+void WorkspaceModule::send_tabs() {
+  View v = view();
+  json items = json::array();
+  for (const auto& id : v.tabs.items) {
+    auto info = v.project ? store_.find(v.project->id, id) : std::nullopt;
+    items.push_back({{"id", id}, {"title", shown_title(info ? info->title : "")}});
+  }
+  out_.send({{"type", "tabs"}, {"items", items}, {"active", v.tabs.active}});
+}
+
+void WorkspaceModule::send_workspace() {
+  json items = json::array();
+  std::optional<Project> project;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& p : list_.projects())
+      items.push_back({{"name", p.name}, {"path", p.root.string()}});
+    project = list_.current();
+  }
+  out_.send({{"type", "workspace"},
+             {"path", project ? project->root.string() : ""},
+             {"name", project ? project->name : ""},
+             {"short", project ? tilde(project->root) : ""},
+             {"items", items}});
+}
+
+void WorkspaceModule::send_chat_sessions() {
+  View v = view();
+  json items = json::array();
+  if (v.project) {
+    for (const auto& info : store_.list(v.project->id))
+      items.push_back({{"id", info.id},
+                       {"title", shown_title(info.title)},
+                       {"updatedAt", info.updated_at},
+                       {"messages", info.messages},
+                       {"current", info.id == v.tabs.active}});
+  }
+  out_.send({{"type", "sessions"}, {"items", items}});
+}
+
+void WorkspaceModule::show_active() {
+  View v = view();
+  const std::string& sid = v.tabs.active;
+  auto info = v.project ? store_.find(v.project->id, sid) : std::nullopt;
+  if (!info) {
+    // A new conversation: the start screen, and the window follows this conversation's events.
+    out_.send({{"type", "reset"}, {"keepKind", false}});
+    out_.send({{"type", "shell.view"}, {"sid", sid}});
+    return;
+  }
+  auto entries = store_.entries(v.project->id, sid);
+  json message = {{"type", "restore"},
+                  {"sid", sid},
+                  {"title", shown_title(info->title)},
+                  {"kind", info->kind},
+                  {"kindOpts", info->kind_opts},
+                  {"entries", entries.ok() ? *entries.value : json::array()},
+                  {"busy", false}};
+  json state = state_of(v.project->id, sid);
+  for (const char* key : {"busy", "plan", "subtaskStatus", "live"})
+    if (state.contains(key)) message[key] = state[key];
+  out_.send(message);
+}
+
+void WorkspaceModule::project_switched(bool show) {
+  auto project = current_project();
+  for (Module* m : modules_)
+    if (m != this) m->project_changed(project);
+  send_projects();
+  send_workspace();
+  if (show) show_active();
+  else out_.send({{"type", "shell.view"}, {"sid", current_conversation()}});
+  send_tabs();
+  send_sessions();
+}
+
+}  // namespace zhost
