@@ -4,19 +4,22 @@
 
 namespace zhost::preview {
 
-void ServerLog::begin(const std::string& dir) {
+unsigned ServerLog::begin(const std::string& dir) {
   std::lock_guard lock(mutex_);
+  ++run_;
   const bool had_text = !text_.empty();
   dir_ = dir;
   text_.clear();
   info_.reset();
   if (watching_ && had_text) out_.send({{"type", "shell.serverLog"}, {"dir", dir_}, {"reset", true}});
+  return run_;
 }
 
-void ServerLog::write(std::string_view text) {
+void ServerLog::write(unsigned run, std::string_view text) {
   if (text.empty()) return;
   std::string clean = valid_utf8(text);
   std::lock_guard lock(mutex_);
+  if (run != run_) return;
   text_ += clean;
   if (text_.size() > kKeepBytes) {
     // Drop the oldest part, at a line start when there is one near, never inside a character.

@@ -18,10 +18,10 @@ class ServerLog {
 
   explicit ServerLog(Outbox& out) : out_(out) {}
 
-  // A new run for the project folder `dir`: the log starts empty.
-  void begin(const std::string& dir);
-  // Appends output; invalid UTF-8 is replaced.
-  void write(std::string_view text);
+  // A new run for the project folder `dir`: the log starts empty. Returns the run's number.
+  unsigned begin(const std::string& dir);
+  // Appends output of run `run` (dropped once another run began); invalid UTF-8 is replaced.
+  void write(unsigned run, std::string_view text);
   // Sends `shell.serverInfo` and remembers it for a window that starts watching later.
   void info(bool running, int port, std::optional<long> pid);
   void watch(bool on);
@@ -31,6 +31,7 @@ class ServerLog {
  private:
   Outbox& out_;
   mutable std::mutex mutex_;
+  unsigned run_ = 0;
   std::string dir_;
   std::string text_;
   bool watching_ = false;

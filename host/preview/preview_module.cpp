@@ -1,0 +1,213 @@
+#include "preview/preview_module.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "preview/site_kind.h"
+
+namespace zhost::preview {
+namespace fs = std::filesystem;
+namespace {
+
+const char* const kNoProject = "Он появится, когда агент запустит проект.";
+const char* const kNoSite =
+    "В проекте пока нет сайта: ни index.html, ни скрипта dev в package.json.";
+const char* const kNotStarted = "Нажмите «Запустить проект», чтобы увидеть сайт.";
+const char* const kStopped = "Сервер остановлен.";
+const char* const kFolderGone = "Папка проекта не найдена.";
+
+bool same_project(const std::optional<Project>& a, const std::optional<Project>& b) {
+  if (!a || !b) return !a && !b;
+  return a->root == b->root;
+}
+
+}  // namespace
+
+PreviewModule::PreviewModule(Outbox& out, CurrentProject current, SessionOptions options)
+    : out_(out), current_(std::move(current)), options_(std::move(options)), log_(out) {}
+
+PreviewModule::~PreviewModule() { shutdown(); }
+
+bool PreviewModule::handle(const json& m) {
+  if (!m.is_object() || !m.contains("type") || !m["type"].is_string()) return false;
+  const std::string& type = m["type"].get_ref<const std::string&>();
+  static const char* const kOurs[] = {"shell.ready", "preview", "shell.siteView", "shell.serverWatch",
+                                      "shell.serverRestart", "shell.serverStop"};
+  if (std::find(std::begin(kOurs), std::end(kOurs), type) == std::end(kOurs)) return false;
+  // Asked before taking our lock, so the workspace's lock is never taken inside ours.
+  const std::optional<Project> current = current_();
+  std::lock_guard lock(mutex_);
+  if (!disposer_) return false;  // shut down
+  if (type == "shell.ready") {
+    // A (re)loaded window shows no preview and watches no log: tell it where things stand.
+    // Other modules answer this message too, so it is not claimed.
+    log_.watch(false);
+    follow(current);
+    report(true);
+    return false;
+  }
+  if (type == "preview") {
+    follow(current);
+    stopped_ = false;
+    const auto phase = session_ ? session_->state().phase : SiteSession::Phase::failed;
+    if (phase == SiteSession::Phase::failed) {
+      start(false, false);  // nothing runs, or it failed: this is the retry
+    } else {
+      announce(session_->state(), false);
+    }
+    return true;
+  }
+  if (type == "shell.siteView") {
+    follow(current);
+    report(false);
+    return true;
+  }
+  if (type == "shell.serverWatch") {
+    const auto on = m.find("on");
+    log_.watch(on != m.end() && on->is_boolean() && on->get<bool>());
+    return true;
+  }
+  if (type == "shell.serverRestart") {
+    follow(current);
+    stopped_ = false;
+    stop_session();
+    start(false, true);
+    return true;
+  }
+  if (type == "shell.serverStop") {
+    follow(current);
+    stop_by_user();
+    return true;
+  }
+  return false;
+}
+
+void PreviewModule::project_changed(const std::optional<Project>& project) {
+  std::lock_guard lock(mutex_);
+  if (!disposer_) return;
+  if (same_project(project, project_)) return;
+  follow(project);
+  report(true);
+}
+
+void PreviewModule::shutdown() {
+  std::unique_ptr<Disposer> disposer;
+  {
+    std::lock_guard lock(mutex_);
+    stop_session();
+    disposer = std::move(disposer_);
+  }
+  disposer.reset();  // waits for every server to end; their events find no session
+}
+
+void PreviewModule::follow(const std::optional<Project>& project) {
+  if (same_project(project, project_)) {
+    if (project) project_ = project;  // a new name, same folder
+    return;
+  }
+  stop_session();
+  project_ = project;
+  stopped_ = false;
+}
+
+void PreviewModule::report(bool quiet) {
+  if (!project_) return idle(kNoProject, false);
+  if (session_) return announce(session_->state(), quiet);
+  if (stopped_) return idle(kStopped, true);
+  std::error_code ec;
+  if (!fs::is_directory(project_->root, ec)) return idle(kFolderGone, false);
+  const auto kind = site_kind(project_->root);
+  if (!kind.ok()) return idle(kind.error, false);
+  switch (*kind.value) {
+    case SiteKind::plain:
+      return start(quiet, false);  // serving files costs nothing: show it at once
+    case SiteKind::dev:
+      return idle(kNotStarted, true);
+    case SiteKind::none:
+      return idle(kNoSite, false);
+  }
+}
+
+void PreviewModule::start(bool quiet, bool restarting) {
+  if (!project_) return idle(kNoProject, false);
+  std::error_code ec;
+  if (!fs::is_directory(project_->root, ec)) return status("failed", kFolderGone);
+  const auto kind = site_kind(project_->root);
+  if (!kind.ok()) return status("failed", kind.error);
+  if (*kind.value == SiteKind::none) return idle(kNoSite, false);
+
+  stop_session();
+  quiet_ = quiet;
+  restarting_ = restarting;
+  run_ = log_.begin(project_->root.string());
+  if (*kind.value == SiteKind::plain) {
+    session_ = SiteSession::plain(project_->root, log_, run_);
+  } else {
+    const unsigned long generation = generation_;
+    session_ = SiteSession::dev(project_->root, log_, run_, options_,
+                                [this, generation] { session_changed(generation); });
+  }
+  announce(session_->state(), quiet);
+}
+
+void PreviewModule::stop_session() {
+  if (!session_) return;
+  ++generation_;
+  if (disposer_) {
+    disposer_->dispose(std::shared_ptr<SiteSession>(std::move(session_)));
+  } else {
+    session_.reset();
+  }
+}
+
+void PreviewModule::stop_by_user() {
+  if (session_) {
+    const auto state = session_->state();
+    stop_session();
+    log_.write(run_, "\x1b[90mСервер остановлен\x1b[0m\n");
+    log_.info(false, state.port, std::nullopt);
+  }
+  stopped_ = true;
+  if (!project_) return idle(kNoProject, false);
+  idle(kStopped, true);
+}
+
+void PreviewModule::announce(const SiteSession::State& state, bool quiet) {
+  switch (state.phase) {
+    case SiteSession::Phase::starting:
+      log_.info(true, state.port, state.pid);
+      return status(restarting_ ? "restarting" : "starting", options_.dev_command);
+    case SiteSession::Phase::ready: {
+      log_.info(true, state.port, state.pid);
+      json m = {{"type", "shell.preview"}, {"url", state.url}, {"origin", state.origin}};
+      if (quiet) m["quiet"] = true;
+      return out_.send(m);
+    }
+    case SiteSession::Phase::failed:
+      log_.info(state.running, state.port, state.pid);
+      return status("failed", state.failure);
+  }
+}
+
+void PreviewModule::idle(const std::string& text, bool can) {
+  json m = {{"type", "shell.previewIdle"}, {"text", text}, {"can", can}};
+  if (project_) m["name"] = project_->name;
+  out_.send(m);
+}
+
+void PreviewModule::status(const char* state, const std::string& text) {
+  out_.send({{"type", "shell.previewStatus"}, {"state", state}, {"text", text}});
+}
+
+void PreviewModule::session_changed(unsigned long generation) {
+  std::lock_guard lock(mutex_);
+  if (generation != generation_ || !session_) return;
+  announce(session_->state(), quiet_);
+}
+
+std::unique_ptr<Module> make_preview_module(Outbox& out, const Workspace& workspace) {
+  return std::make_unique<PreviewModule>(out,
+                                         [&workspace] { return workspace.current_project(); });
+}
+
+}  // namespace zhost::preview

@@ -1,0 +1,61 @@
+#pragma once
+// The host's preview: answers the window's `preview`, `shell.siteView`, `shell.serverWatch`,
+// `shell.serverRestart` and `shell.serverStop` with `shell.preview`, `shell.previewIdle`,
+// `shell.previewStatus`, `shell.serverInfo` and `shell.serverLog`. A plain site is served as
+// soon as its project is current; a dev server starts when the window asks. Whatever runs stops
+// when the project changes and when the host ends.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "base/module.h"
+#include "preview/disposer.h"
+#include "preview/server_log.h"
+#include "preview/site_session.h"
+
+namespace zhost::preview {
+
+class PreviewModule final : public Module {
+ public:
+  using CurrentProject = std::function<std::optional<Project>()>;
+
+  PreviewModule(Outbox& out, CurrentProject current, SessionOptions options = {});
+  ~PreviewModule() override;
+
+  bool handle(const json& message) override;
+  void project_changed(const std::optional<Project>& project) override;
+  void shutdown() override;
+
+ private:
+  // All below with `mutex_` held.
+  void follow(const std::optional<Project>& project);
+  void report(bool quiet);
+  void start(bool quiet, bool restarting);
+  void stop_session();
+  void stop_by_user();
+  void announce(const SiteSession::State& state, bool quiet);
+  void idle(const std::string& text, bool can);
+  void status(const char* state, const std::string& text);
+
+  void session_changed(unsigned long generation);
+
+  Outbox& out_;
+  const CurrentProject current_;
+  const SessionOptions options_;
+  ServerLog log_;
+  std::mutex mutex_;
+  std::optional<Project> project_;  // the project whose site this module shows
+  std::unique_ptr<SiteSession> session_;
+  unsigned run_ = 0;               // the log's run of `session_`
+  unsigned long generation_ = 0;  // of `session_`; events of older sessions are dropped
+  bool quiet_ = false;            // the session started without the user asking
+  bool restarting_ = false;
+  bool stopped_ = false;  // the user stopped this project's server: it stays stopped
+  std::unique_ptr<Disposer> disposer_ = std::make_unique<Disposer>();
+};
+
+std::unique_ptr<Module> make_preview_module(Outbox& out, const Workspace& workspace);
+
+}  // namespace zhost::preview

@@ -1,0 +1,313 @@
+// The preview module driven by the window's messages, with real servers and, for dev servers,
+// a real `npm run dev`.
+#include "preview/preview_module.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "recording_outbox.h"
+#include "temp_tree.h"
+
+namespace zhost::preview {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RecordingOutbox;
+using testing::TempTree;
+
+const char* const kDevServer = R"(
+const http = require('http');
+const port = Number(process.env.PORT);
+http.createServer((req, res) => {
+  res.writeHead(200, {'Content-Type': 'text/html; charset=utf-8'});
+  res.end('<html><head><title>dev</title></head><body>dev page ' + process.env.HOST + '</body></html>');
+}).listen(port, '127.0.0.1', () => console.log('ready on http://localhost:' + port + '/'));
+)";
+
+class PreviewModuleTest : public ::testing::Test {
+ protected:
+  Project project(const TempTree& t, const std::string& name) {
+    return Project{name, name, t.path()};
+  }
+  void make_module(SessionOptions options = {}) {
+    module = std::make_unique<PreviewModule>(out, [this] { return current; }, options);
+  }
+  void switch_to(const std::optional<Project>& p) {
+    current = p;
+    module->project_changed(p);
+  }
+  bool send(const json& m) { return module->handle(m); }
+  static std::string get(const std::string& url, int* status = nullptr) {
+    httplib::Client c(url.substr(0, url.find('/', 7)));
+    c.set_connection_timeout(2);
+    auto r = c.Get(url.substr(url.find('/', 7)));
+    if (status) *status = r ? r->status : -1;
+    return r ? r->body : std::string();
+  }
+
+  RecordingOutbox out;
+  std::optional<Project> current;
+  std::unique_ptr<PreviewModule> module;
+};
+
+TEST_F(PreviewModuleTest, WithoutAProjectThereIsNothingToShow) {
+  make_module();
+  EXPECT_FALSE(send({{"type", "shell.ready"}}));  // other modules answer it too
+  EXPECT_TRUE(send({{"type", "preview"}}));
+  EXPECT_TRUE(send({{"type", "shell.siteView"}}));
+  const json idle = {{"type", "shell.previewIdle"},
+                     {"text", "Он появится, когда агент запустит проект."},
+                     {"can", false}};
+  EXPECT_EQ(out.sent(), (std::vector<json>{idle, idle, idle}));
+  EXPECT_FALSE(send({{"type", "shell.listFiles"}}));
+  EXPECT_FALSE(send(json::array()));
+  EXPECT_FALSE(send({{"type", 5}}));
+}
+
+TEST_F(PreviewModuleTest, APlainSiteIsServedQuietlyAsSoonAsItsProjectIsCurrent) {
+  TempTree site;
+  site.write("index.html", "<html><head></head><body>Привет</body></html>");
+  make_module();
+  switch_to(project(site, "Сайт"));
+  auto shown = out.wait_for("shell.preview");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ((*shown)["quiet"], true);
+  const std::string url = (*shown)["url"];
+  EXPECT_EQ((*shown)["origin"], url.substr(0, url.size() - 1));
+  EXPECT_EQ(get(url), "<html><head><script src=\"/__zezodo/kv.js\"></script></head><body>Привет</body></html>");
+  auto info = out.wait_for("shell.serverInfo");
+  ASSERT_TRUE(info);
+  EXPECT_EQ((*info)["dir"], site.path().string());
+  EXPECT_EQ((*info)["running"], true);
+  EXPECT_EQ("http://127.0.0.1:" + std::to_string((*info)["port"].get<int>()) + "/", url);
+
+  // The "Сайт" tab and the start button show the same server, the tab without `quiet`.
+  const std::size_t mark = out.size();
+  send({{"type", "shell.siteView"}});
+  send({{"type", "preview"}});
+  const auto again = out.of_type("shell.preview", mark);
+  ASSERT_EQ(again.size(), 2u);
+  for (const auto& m : again) {
+    EXPECT_EQ(m["url"], url);
+    EXPECT_FALSE(m.contains("quiet"));
+  }
+}
+
+TEST_F(PreviewModuleTest, AProjectChangeStopsTheOldServerAndTellsWhatTheNewProjectHas) {
+  TempTree a, b, c, d;
+  a.write("index.html", "a");
+  c.write("package.json", R"({"scripts":{"dev":"vite"}})");
+  d.write("package.json", "{broken");
+  make_module();
+  switch_to(project(a, "A"));
+  auto shown = out.wait_for("shell.preview");
+  ASSERT_TRUE(shown);
+  const std::string old_url = (*shown)["url"];
+
+  struct Case {
+    const TempTree* tree;
+    const char* name;
+    const char* text;
+    bool can;
+  };
+  const Case cases[] = {
+      {&b, "B", "В проекте пока нет сайта: ни index.html, ни скрипта dev в package.json.", false},
+      {&c, "C", "Нажмите «Запустить проект», чтобы увидеть сайт.", true},
+      {&d, "D", "Не удалось прочитать package.json: в файле ошибка.", false},
+  };
+  for (const auto& k : cases) {
+    const std::size_t mark = out.size();
+    switch_to(project(*k.tree, k.name));
+    const auto sent = out.sent();
+    ASSERT_EQ(sent.size(), mark + 1) << k.name;
+    EXPECT_EQ(sent.back(), (json{{"type", "shell.previewIdle"}, {"name", k.name}, {"text", k.text},
+                                 {"can", k.can}}))
+        << k.name;
+  }
+  int status = 0;
+  for (int i = 0; i < 100 && status != -1; ++i) {
+    get(old_url, &status);
+    if (status != -1) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(status, -1) << "the old project's server still answers";
+
+  // The same project again (a rename, say) leaves a running server alone.
+  switch_to(project(a, "A"));
+  shown = out.wait_for("shell.preview", out.size() - 1);
+  ASSERT_TRUE(shown);
+  const std::size_t mark = out.size();
+  switch_to(Project{"A", "A renamed", a.path()});
+  EXPECT_EQ(out.size(), mark);
+}
+
+TEST_F(PreviewModuleTest, AStoppedServerStaysStoppedUntilTheUserStartsIt) {
+  TempTree site;
+  site.write("index.html", "x");
+  make_module();
+  switch_to(project(site, "S"));
+  auto info = out.wait_for("shell.serverInfo");
+  ASSERT_TRUE(info);
+  const int port = (*info)["port"];
+
+  std::size_t mark = out.size();
+  EXPECT_TRUE(send({{"type", "shell.serverStop"}}));
+  const json stopped_info = {{"type", "shell.serverInfo"}, {"dir", site.path().string()},
+                             {"running", false}, {"port", port}};
+  const json stopped_idle = {{"type", "shell.previewIdle"}, {"name", "S"}, {"text", "Сервер остановлен."},
+                             {"can", true}};
+  auto sent = out.sent();
+  EXPECT_EQ(std::vector<json>(sent.begin() + mark, sent.end()), (std::vector<json>{stopped_info, stopped_idle}));
+
+  mark = out.size();
+  send({{"type", "shell.siteView"}});
+  EXPECT_EQ(out.sent().back(), stopped_idle);
+  EXPECT_EQ(out.of_type("shell.preview", mark).size(), 0u);
+
+  send({{"type", "preview"}});
+  auto shown = out.wait_for("shell.preview", mark);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(get((*shown)["url"]), "<script src=\"/__zezodo/kv.js\"></script>x");
+}
+
+TEST_F(PreviewModuleTest, TheLogOfAPlainSiteIsItsRequestsStreamedWhileWatched) {
+  TempTree site;
+  site.write("index.html", "x");
+  make_module();
+  switch_to(project(site, "S"));
+  auto shown = out.wait_for("shell.preview");
+  ASSERT_TRUE(shown);
+  const std::string url = (*shown)["url"];
+  EXPECT_TRUE(send({{"type", "shell.serverWatch"}, {"on", true}}));
+  auto caught_up = out.wait_for("shell.serverLog");
+  ASSERT_TRUE(caught_up);
+  EXPECT_EQ((*caught_up)["reset"], true);
+  EXPECT_EQ((*caught_up)["text"], "Сайт проекта: " + url + "\n");
+
+  std::size_t mark = out.size();
+  get(url + "missing");
+  auto line = out.wait_for("shell.serverLog", mark);
+  ASSERT_TRUE(line);
+  EXPECT_NE((*line)["text"].get<std::string>().find("GET /missing \x1b[31m404"), std::string::npos);
+
+  send({{"type", "shell.serverWatch"}, {"on", false}});
+  mark = out.size();
+  get(url);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(out.of_type("shell.serverLog", mark).size(), 0u);
+}
+
+// ---- dev servers ----
+
+class DevPreviewTest : public PreviewModuleTest {
+ protected:
+  void SetUp() override {
+    if (std::system("npm --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "npm is not installed";
+  }
+};
+
+TEST_F(DevPreviewTest, NpmRunDevIsStartedWaitedForAndPassedThroughTheIntermediary) {
+  TempTree app;
+  app.write("package.json", R"({"scripts":{"dev":"node server.js"}})");
+  app.write("server.js", kDevServer);
+  make_module();
+  switch_to(project(app, "App"));
+  EXPECT_TRUE(send({{"type", "preview"}}));
+
+  auto starting = out.wait_for("shell.previewStatus");
+  ASSERT_TRUE(starting);
+  EXPECT_EQ(*starting, (json{{"type", "shell.previewStatus"}, {"state", "starting"}, {"text", "npm run dev"}}));
+  auto info = out.wait_for("shell.serverInfo");
+  ASSERT_TRUE(info);
+  EXPECT_EQ((*info)["running"], true);
+  ASSERT_TRUE((*info).contains("pid"));
+  const int dev_port = (*info)["port"];
+  const pid_t pid = (*info)["pid"];
+
+  auto shown = out.wait_for("shell.preview");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ((*shown)["origin"], "http://localhost:" + std::to_string(dev_port));
+  EXPECT_FALSE((*shown).contains("quiet"));
+  EXPECT_EQ(get((*shown)["url"]),
+            "<html><head><script src=\"/__zezodo/kv.js\"></script><title>dev</title></head>"
+            "<body>dev page 127.0.0.1</body></html>");
+
+  // The log tab catches up with the command and the server's own words.
+  send({{"type", "shell.serverWatch"}, {"on", true}});
+  auto log = out.wait_for("shell.serverLog", 0, [](const json& m) {
+    return m.value("text", "").find("ready on http://localhost:") != std::string::npos;
+  });
+  ASSERT_TRUE(log);
+  EXPECT_NE((*log)["text"].get<std::string>().find("$ npm run dev  (PORT=" + std::to_string(dev_port) + ")"),
+            std::string::npos);
+
+  // A restart is a new process on a new port; the old one is gone.
+  std::size_t mark = out.size();
+  send({{"type", "shell.serverRestart"}});
+  auto restarting = out.wait_for("shell.previewStatus", mark);
+  ASSERT_TRUE(restarting);
+  EXPECT_EQ((*restarting)["state"], "restarting");
+  shown = out.wait_for("shell.preview", mark);
+  ASSERT_TRUE(shown);
+  EXPECT_NE(get((*shown)["url"]).find("dev page"), std::string::npos);
+  for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_NE(::kill(pid, 0), 0) << "the first dev server outlived its restart";
+
+  // Ending the host ends the dev server.
+  info = out.wait_for("shell.serverInfo", mark, [](const json& m) { return m["running"] == true && m.contains("pid"); });
+  ASSERT_TRUE(info);
+  const pid_t second = (*info)["pid"];
+  module->shutdown();
+  EXPECT_NE(::kill(second, 0), 0);
+}
+
+TEST_F(DevPreviewTest, ADevServerThatFailsSaysWhyAndOffersARetry) {
+  struct Case {
+    const char* name;
+    const char* script;
+    bool modules;
+    SessionOptions options;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"exits at once", "node -e \"process.exit(3)\"", true, {},
+       "Сервер разработки завершился с кодом 3. Подробности — во вкладке «Сервер» терминала."},
+      {"dependencies missing", "vite", false, {},
+       "Зависимости проекта не установлены: выполните «npm install» в папке проекта и попробуйте снова."},
+      {"never listens", "node -e \"setTimeout(() => {}, 30000)\"", true, {"npm run dev", 1s},
+       "Сервер разработки не ответил за 1 с. Подробности — во вкладке «Сервер» терминала."},
+  };
+  for (const auto& c : cases) {
+    TempTree app;
+    app.write("package.json", std::string(R"({"scripts":{"dev":)") + json(c.script).dump() + "}}");
+    if (c.modules) app.write("node_modules/.keep", "");
+    make_module(c.options);
+    switch_to(project(app, c.name));
+    const std::size_t mark = out.size();
+    send({{"type", "preview"}});
+    auto failed = out.wait_for("shell.previewStatus", mark, [](const json& m) { return m["state"] == "failed"; });
+    ASSERT_TRUE(failed) << c.name;
+    EXPECT_EQ((*failed)["text"], c.text) << c.name;
+    module.reset();
+  }
+}
+
+TEST_F(DevPreviewTest, ADevServerThatStopsAfterStartingIsReported) {
+  TempTree app;
+  app.write("package.json", R"({"scripts":{"dev":"node server.js"}})");
+  app.write("server.js", std::string(kDevServer) + "setTimeout(() => process.exit(7), 1500);\n");
+  make_module();
+  switch_to(project(app, "App"));
+  send({{"type", "preview"}});
+  ASSERT_TRUE(out.wait_for("shell.preview"));
+  auto failed = out.wait_for("shell.previewStatus", 0, [](const json& m) { return m["state"] == "failed"; });
+  ASSERT_TRUE(failed);
+  EXPECT_EQ((*failed)["text"], "Сервер разработки остановился (код 7). Подробности — во вкладке «Сервер» терминала.");
+  auto info = out.wait_for("shell.serverInfo", 0, [](const json& m) { return m["running"] == false; });
+  ASSERT_TRUE(info);
+}
+
+}  // namespace
+}  // namespace zhost::preview
