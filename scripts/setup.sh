@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev
   libcurl4-openssl-dev libgit2-dev libcpp-httplib-dev
   nodejs npm
-  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools xdg-utils fonts-dejavu-core
+  xvfb xauth xdotool dbus dbus-x11 gnome-keyring libsecret-tools xdg-utils fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -104,6 +105,20 @@ bool exists_here(SystemItem which) {
 #endif
 }
 
+// Two items with one shortcut make it ambiguous and neither runs ("Закрыть окно" and "Закрыть"
+// are the same command): the first item keeps it.
+void drop_repeated_shortcuts(QMenuBar* bar) {
+  QSet<QString> taken;
+  for (QAction* top : bar->actions()) {
+    for (QAction* action : top->menu()->actions()) {
+      const QString keys = action->shortcut().toString();
+      if (keys.isEmpty()) continue;
+      if (taken.contains(keys)) action->setShortcut({});
+      taken.insert(keys);
+    }
+  }
+}
+
 }  // namespace
 
 void install_menu(QMainWindow* window, QWebEngineView* view,
@@ -139,6 +154,7 @@ void install_menu(QMainWindow* window, QWebEngineView* view,
       last_was_separator = false;
     }
   }
+  drop_repeated_shortcuts(bar);
 }
 
 }  // namespace zr::shell
