@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileOpenEvent>
+#include <QIcon>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScriptCollection>
@@ -23,6 +24,7 @@
 #include "shell/page_scheme.h"
 #include "shell/qt_platform.h"
 #include "shell/single_instance.h"
+#include "shell/window_style.h"
 
 namespace {
 
@@ -75,6 +77,7 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationDomain("zorevo.ri");
   QApplication::setDesktopFileName("zorevo-ri");
   QApplication app(argc, argv);
+  QApplication::setWindowIcon(QIcon(":/shell/icon.png"));
 
   const QStringList start_links = links_in(app.arguments());
   if (SingleInstance::hand_over(start_links)) return 0;
@@ -130,6 +133,7 @@ int main(int argc, char** argv) {
 
   view->setUrl(QUrl(QString("%1://%2/%3")
                         .arg(config::kPageScheme, config::kPageHost, config::kStartPage)));
+  style_main_window(&window);
   window.show();
   const int code = app.exec();
 
