@@ -1,0 +1,96 @@
+// The system services on Linux: the freedesktop Trash, the Secret Service through QtKeychain,
+// the file manager's D-Bus interface, xdg-open, and each allowed application's usual launcher.
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFile>
+#include <QStringList>
+#include <QUrl>
+#include <array>
+#include <string_view>
+
+#include "core/freedesktop_trash.h"
+#include "core/launch.h"
+#include "shell/keychain_jobs.h"
+#include "shell/system_services.h"
+
+namespace zr::shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRevealTimeoutMs = 10'000;  // a file manager started on demand takes a moment
+
+struct Launcher {
+  std::string_view app;
+  std::string_view program;  // empty: this application's own executable
+  bool terminal;             // started in the folder rather than given it
+};
+
+// The program each allowed application is started with on a Linux desktop. Terminals without
+// a Linux build of their own open the desktop's chosen terminal.
+constexpr std::array<Launcher, 11> kLaunchers = {{
+    {"Visual Studio Code", "code", false},
+    {"Cursor", "cursor", false},
+    {"Windsurf", "windsurf", false},
+    {"Zed", "zed", false},
+    {"Sublime Text", "subl", false},
+    {"WebStorm", "webstorm", false},
+    {"Zorevo RI", "", false},
+    {"Terminal", "x-terminal-emulator", true},
+    {"iTerm", "x-terminal-emulator", true},
+    {"Warp", "warp-terminal", true},
+    {"Ghostty", "ghostty", true},
+}};
+
+std::string own_executable() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string("zorevo-ri") : exe.string();
+}
+
+bool shown_by_file_manager(const fs::path& item) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return false;
+  QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
+                                                     "/org/freedesktop/FileManager1",
+                                                     "org.freedesktop.FileManager1", "ShowItems");
+  const QUrl url = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(item.string())));
+  call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
+  return bus.call(call, QDBus::Block, kRevealTimeoutMs).type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace
+
+Status trash_item(const fs::path& item) { return move_to_home_trash(item); }
+
+Result<std::optional<std::string>> keychain_get(const std::string& key) {
+  return keychain::read(key);
+}
+Status keychain_set(const std::string& key, const std::string& value) {
+  return keychain::write(key, value);
+}
+Status keychain_delete(const std::string& key) { return keychain::remove(key); }
+
+Status reveal_item(const fs::path& item) {
+  if (shown_by_file_manager(item)) return {};
+  return launch_detached({"xdg-open", item.parent_path().string()});
+}
+
+Status open_url(const std::string& url) { return launch_detached({"xdg-open", url}); }
+
+Status open_with_app(const std::string& app, const fs::path& item) {
+  for (const auto& launcher : kLaunchers) {
+    if (launcher.app != app) continue;
+    const std::string program =
+        launcher.program.empty() ? own_executable() : std::string(launcher.program);
+    if (!launcher.terminal) return launch_detached({program, item.string()});
+    if (program == "ghostty") {
+      return launch_detached({program, "--working-directory=" + item.string()}, item);
+    }
+    return launch_detached({program}, item);
+  }
+  return fail("это приложение открывать нельзя");
+}
+
+}  // namespace zr::shell
