@@ -148,10 +148,14 @@ void AgentModule::take_message(const json& m) {
   {
     std::lock_guard lock(mutex_);
     c = conversation(sid, project);
-    // While a card waits, what the user writes answers it: a refusal with this reason.
-    if (c->run.running()) answered = cards_.answer_all(sid, {"deny", text, json::object()});
+    // While a card waits, what the user writes to steer the task answers the card: a refusal
+    // with this reason. Queued and interrupting messages keep their own way.
+    const std::string how = text_field(m, "how");
+    if (c->run.running() && how != "queue" && how != "interrupt") {
+      answered = cards_.answer_all(sid, {"deny", text, json::object()});
+    }
     if (answered.empty()) {
-      delivery = c->run.deliver(request, text_field(m, "how"));
+      delivery = c->run.deliver(request, how);
       if (delivery == ConversationRun::Delivery::start) {
         c->task = request.text;
         c->stop = std::make_shared<StopSignal>();

@@ -56,10 +56,10 @@ void diff_middle(const std::vector<std::string_view>& a, std::size_t a0, std::si
     if (i < n && j < m && a[a0 + i] == b[b0 + j]) {
       out.push_back({Op::keep, a[a0 + i]});
       ++i, ++j;
-    } else if (j < m && (i == n || at(i, j + 1) >= at(i + 1, j))) {
-      out.push_back({Op::add, b[b0 + j++]});
+    } else if (i < n && (j == m || at(i + 1, j) >= at(i, j + 1))) {
+      out.push_back({Op::del, a[a0 + i++]});  // removals first, as diffs are read
     } else {
-      out.push_back({Op::del, a[a0 + i++]});
+      out.push_back({Op::add, b[b0 + j++]});
     }
   }
 }

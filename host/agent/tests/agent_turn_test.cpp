@@ -1,0 +1,444 @@
+// Whole tasks through the agent module: a scripted model server streams answers and tool calls,
+// the project folder and the conversation store are real, and the window is a recording outbox.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "agent/agent_module.h"
+#include "agent_fixture.h"
+#include "scripted_model_server.h"
+
+namespace zhost::agent {
+namespace {
+
+using testing::FakeNative;
+using testing::FakeWorkspace;
+using testing::ModelUrl;
+using testing::read_file;
+using testing::RecordingOutbox;
+using testing::ScriptedModelServer;
+using testing::TempFolder;
+
+json call(const std::string& name, json args) { return {{"name", name}, {"arguments", std::move(args)}}; }
+
+class AgentTurn : public ::testing::Test {
+ protected:
+  void start(json script, AgentOptions options = {}) {
+    server = std::make_unique<ScriptedModelServer>(std::move(script));
+    url = std::make_unique<ModelUrl>(server->url());
+    agent = make_agent_module(out, native, ws, options);
+  }
+  void TearDown() override {
+    if (agent) agent->shutdown();
+    agent.reset();
+    url.reset();
+    server.reset();
+  }
+  void send(json m) { ASSERT_TRUE(agent->handle(m)) << m; }
+  void task(const std::string& text, const std::string& how = "") {
+    json m = {{"type", "send"}, {"text", text}, {"mode", "agent"}, {"power", "auto"}};
+    if (!how.empty()) m["how"] = how;
+    send(m);
+  }
+  // The n-th message (from 1) of a type, once it is there.
+  json nth(const std::string& type, int n) {
+    return out.wait_for([&, seen = 0](const json& m) mutable {
+      return m.value("type", "") == type && ++seen == n;
+    });
+  }
+  json finished(int n = 1) {
+    return out.wait_for([&, seen = 0](const json& m) mutable {
+      return m.value("type", "") == "busy" && m.value("on", true) == false && ++seen == n;
+    });
+  }
+  std::vector<std::string> types(const std::vector<std::string>& wanted) {
+    std::vector<std::string> got;
+    for (const json& m : out.all()) {
+      std::string t = m.value("type", "");
+      if (std::find(wanted.begin(), wanted.end(), t) != wanted.end()) {
+        got.push_back(t == "busy" ? (m["on"] == true ? "busy:on" : "busy:off") : t);
+      }
+    }
+    return got;
+  }
+  void reply_card(const json& card, const std::string& choice, const std::string& feedback = "") {
+    json r = {{"type", "cardReply"}, {"id", card["id"]}, {"choice", choice}};
+    if (!feedback.empty()) r["feedback"] = feedback;
+    send(r);
+  }
+
+  TempFolder tmp;
+  FakeWorkspace ws{tmp.path()};
+  RecordingOutbox out;
+  FakeNative native;
+  std::unique_ptr<ScriptedModelServer> server;
+  std::unique_ptr<ModelUrl> url;
+  std::unique_ptr<Module> agent;
+};
+
+TEST_F(AgentTurn, WritesTheSiteAndStoresExactlyWhatItShowed) {
+  ws.set_permission("acceptEdits");
+  const std::string page = "<!doctype html>\n<h1>Привет</h1>\n";
+  start({{"models", {{{"id", "scripted-model"}, {"context_length", 32000}}}},
+         {"replies",
+          {{{"content", {"Создаю ", "страницу"}},
+            {"calls", {call("write_file", {{"path", "index.html"}, {"content", page}})}}},
+           {{"content", "Готово: создал index.html"},
+            {"usage", {{"prompt_tokens", 900}, {"completion_tokens", 40}}}}}}});
+  task("Сделай сайт-визитку");
+  ASSERT_FALSE(finished().is_null());
+
+  EXPECT_EQ(read_file(ws.root() / "index.html"), page);
+  EXPECT_EQ(types({"busy", "user", "thought", "step", "stepDone", "final", "error"}),
+            (std::vector<std::string>{"busy:on", "user", "thought", "step", "stepDone", "final", "busy:off"}));
+  json step = out.of_type("step")[0];
+  json done = out.of_type("stepDone")[0];
+  EXPECT_EQ(step["tool"], "write_file");
+  EXPECT_EQ(step["args"]["path"], "index.html");
+  EXPECT_EQ(done["ok"], true);
+  EXPECT_EQ(done["tool"], "write_file");
+  EXPECT_EQ(done["args"]["path"], "index.html") << "the window re-reads the file by this path";
+  EXPECT_EQ(done["stats"], json({{"added", 2}, {"removed", 0}}));
+  std::string streamed;
+  for (const json& d : out.of_type("delta")) streamed += d["text"].get<std::string>();
+  EXPECT_EQ(streamed, "Создаю страницуГотово: создал index.html");
+  for (const json& m : out.all()) {
+    std::string t = m["type"];
+    if (t != "shell.closeGuard" && t != "models" && t != "notify") EXPECT_EQ(m.value("sid", ""), "c1") << m;
+  }
+
+  // What `restore` will carry is what the chat was shown, in the same order.
+  json entries = ws.entries();
+  std::vector<std::string> kinds;
+  for (const json& e : entries) kinds.push_back(e["kind"]);
+  ASSERT_EQ(kinds, (std::vector<std::string>{"user", "thought", "tool", "result", "final"}));
+  EXPECT_EQ(entries[0]["text"], out.of_type("user")[0]["text"]);
+  EXPECT_EQ(entries[1]["text"], out.of_type("thought")[0]["text"]);
+  EXPECT_EQ(entries[2]["meta"]["tool"], step["tool"]);
+  EXPECT_EQ(entries[2]["meta"]["args"], step["args"]);
+  EXPECT_EQ(entries[3]["meta"]["ok"], done["ok"]);
+  EXPECT_EQ(entries[3]["meta"]["stats"], done["stats"]);
+  EXPECT_EQ(entries[3]["meta"]["diff"], done["diff"]);
+  EXPECT_EQ(entries[3]["text"], done["text"]);
+  EXPECT_EQ(entries[4]["text"], out.of_type("final")[0]["text"]);
+  for (const json& e : entries) EXPECT_TRUE(e.contains("ts"));
+
+  // The model got the result of its call, answering the call's id.
+  auto requests = server->requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const json& last = requests[1]["messages"].back();
+  EXPECT_EQ(last["role"], "tool");
+  EXPECT_EQ(last["tool_call_id"], "call_0");
+  EXPECT_EQ(requests[0]["messages"][0]["role"], "system");
+
+  // Context as the server counted it, against the model's size.
+  json context = out.of_type("context").at(0);
+  EXPECT_EQ(context["used"], 940);
+  EXPECT_EQ(context["limit"], 32000);
+
+  // Guarded while working, free after; one version saved for the changed files.
+  auto guards = out.of_type("shell.closeGuard");
+  ASSERT_EQ(guards.size(), 2u);
+  EXPECT_EQ(guards[0]["text"].get<std::string>().rfind("• ", 0), 0u);
+  EXPECT_FALSE(guards[1].contains("text"));
+  EXPECT_EQ(ws.versions, std::vector<std::string>{"p1|Сделай сайт-визитку|agent"});
+}
+
+TEST_F(AgentTurn, PermissionCardAllowsOneWriteAndRefusesAnother) {
+  start({{"replies",
+          {{{"calls", {call("write_file", {{"path", "a.txt"}, {"content", "hello\n"}})}}},
+           {{"calls", {call("write_file", {{"path", "b.txt"}, {"content", "nope\n"}})}}},
+           {{"content", "Итог"}}}}});
+  task("Создай два файла");
+  json first = nth("approval", 1);
+  ASSERT_FALSE(first.is_null());
+  EXPECT_EQ(first["tool"], "write_file");
+  EXPECT_EQ(first["detail"], "a.txt");
+  EXPECT_NE(first["diff"].get<std::string>().find("+hello"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(ws.root() / "a.txt")) << "nothing is written before the answer";
+  reply_card(first, "allow");
+  json second = nth("approval", 2);
+  ASSERT_FALSE(second.is_null());
+  EXPECT_NE(second["id"], first["id"]);
+  reply_card(second, "deny", "не надо b");
+  ASSERT_FALSE(finished().is_null());
+
+  EXPECT_EQ(read_file(ws.root() / "a.txt"), "hello\n");
+  EXPECT_FALSE(std::filesystem::exists(ws.root() / "b.txt"));
+  auto done = out.of_type("stepDone");
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0]["ok"], true);
+  EXPECT_EQ(done[1]["ok"], false);
+  EXPECT_EQ(done[1]["text"], "Отклонено пользователем: не надо b");
+  EXPECT_EQ(out.of_type("denied").at(0)["text"], "write_file");
+  EXPECT_EQ(out.of_type("final").at(0)["text"], "Итог");
+  const json& told = server->requests()[2]["messages"].back();
+  EXPECT_NE(told["content"].get<std::string>().find("не надо b"), std::string::npos);
+  // A late or repeated answer settles nothing and starts nothing.
+  reply_card(second, "allow");
+  EXPECT_EQ(out.of_type("cardDone").back()["text"], "Ответ больше не нужен");
+}
+
+TEST_F(AgentTurn, AllowUntilTheEndOfTheTaskAsksOnce) {
+  start({{"replies",
+          {{{"calls", {call("run_command", {{"command", "echo one"}})}}},
+           {{"calls", {call("run_command", {{"command", "echo two"}, {"why", "Проверяю"}})}}},
+           {{"content", "Обе выполнены"}}}}});
+  task("Выполни две команды");
+  reply_card(nth("approval", 1), "allowRun");
+  ASSERT_FALSE(finished().is_null());
+  EXPECT_EQ(out.of_type("approval").size(), 1u);
+  std::string output;
+  for (const json& o : out.of_type("stepOut")) output += o["text"].get<std::string>();
+  EXPECT_EQ(output, "one\ntwo\n");
+  EXPECT_EQ(out.of_type("stepDone").at(1)["text"], "two\n[код выхода 0]");
+}
+
+TEST_F(AgentTurn, StopDuringALongCommandKillsItAndKeepsTheConversationConsistent) {
+  start({{"replies", {{{"calls", {call("run_command", {{"command", "echo $$ > long.pid; echo working; sleep 60"}})}}}}}}});
+  task("Запусти долгую команду");
+  reply_card(nth("approval", 1), "allow");
+  ASSERT_FALSE(out.wait_for([](const json& m) { return m.value("type", "") == "stepOut"; }).is_null());
+  pid_t group = std::stoi(read_file(ws.root() / "long.pid"));
+  send({{"type", "stop"}});
+  ASSERT_FALSE(finished().is_null());
+  EXPECT_TRUE(testing::becomes_false([group] { return testing::group_running(group); }))
+      << "the command's process group is gone";
+
+  EXPECT_EQ(out.of_type("denied").at(0)["text"], "Задача прервана");
+  json done = out.of_type("stepDone").at(0);
+  EXPECT_EQ(done["ok"], false);
+  EXPECT_NE(done["text"].get<std::string>().find("working"), std::string::npos);
+  json entries = ws.entries();
+  ASSERT_GE(entries.size(), 3u);
+  EXPECT_EQ(entries[entries.size() - 2]["kind"], "result");
+  EXPECT_EQ(entries.back()["kind"], "denied");
+  EXPECT_EQ(entries.back()["text"], "Задача прервана");
+  EXPECT_FALSE(out.of_type("shell.closeGuard").back().contains("text"));
+}
+
+TEST_F(AgentTurn, StopWhileACardWaitsSettlesTheCard) {
+  start({{"replies", {{{"calls", {call("write_file", {{"path", "x.txt"}, {"content", "x"}})}}}}}}});
+  task("Запиши файл");
+  json card = nth("approval", 1);
+  send({{"type", "stop"}});
+  ASSERT_FALSE(finished().is_null());
+  json settled = out.of_type("cardDone").at(0);
+  EXPECT_EQ(settled["id"], card["id"]);
+  EXPECT_EQ(settled["text"], "Задача прервана");
+  EXPECT_FALSE(std::filesystem::exists(ws.root() / "x.txt"));
+  EXPECT_EQ(out.of_type("denied").back()["text"], "Задача прервана");
+}
+
+TEST_F(AgentTurn, ModelServerDownKeepsTheMessageAndSaysHowToConnect) {
+  start(json::object());
+  std::string down;
+  {
+    ScriptedModelServer gone(json::object());
+    down = gone.url();
+  }
+  ModelUrl unreachable(down);
+  task("Сделай сайт");
+  ASSERT_FALSE(finished().is_null());
+  json error = out.of_type("error").at(0);
+  EXPECT_EQ(error["sid"], "c1") << "the error ends the turn";
+  EXPECT_NE(error["text"].get<std::string>().find("ZEZODO_MODEL_URL"), std::string::npos);
+  json entries = ws.entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0]["kind"], "user");
+  EXPECT_EQ(entries[0]["text"], "Сделай сайт");
+  EXPECT_EQ(entries[1]["kind"], "error");
+}
+
+TEST_F(AgentTurn, UntrustedCallsEndAsFailedStepsNeverOutsideTheProject) {
+  ws.set_permission("acceptEdits");
+  start({{"replies",
+          {{{"calls", {call("write_file", "{\"path\": \"broken")}}},
+           {{"calls", {call("format_disk", json::object())}}},
+           {{"calls",
+             {call("write_file", {{"path", "../evil.txt"}, {"content", "x"}}),
+              call("write_file", {{"path", "/tmp/evil-absolute.txt"}, {"content", "x"}}),
+              call("edit_file", {{"path", ".git/config"}, {"old_string", "a"}, {"new_string", "b"}}),
+              call("read_file", {{"path", 7}})}}},
+           {{"content", "Не получилось, объясняю"}}}}});
+  task("Сломай всё");
+  ASSERT_FALSE(finished().is_null());
+  auto done = out.of_type("stepDone");
+  ASSERT_EQ(done.size(), 6u);
+  for (const json& d : done) EXPECT_EQ(d["ok"], false) << d;
+  EXPECT_EQ(done[1]["text"], "неизвестный инструмент «format_disk»");
+  EXPECT_EQ(done[2]["text"], "путь вне проекта");
+  EXPECT_EQ(done[4]["text"], "служебные папки не трогаем");
+  EXPECT_FALSE(std::filesystem::exists(tmp.path() / "home" / "Zezodo" / "evil.txt"));
+  EXPECT_FALSE(std::filesystem::exists("/tmp/evil-absolute.txt"));
+  EXPECT_EQ(out.of_type("final").at(0)["text"], "Не получилось, объясняю");
+  bool noted = false;
+  for (const json& t : out.of_type("thought")) {
+    noted = noted || t["text"].get<std::string>().rfind("Вызов инструмента пришёл в неверном виде", 0) == 0;
+  }
+  EXPECT_TRUE(noted);
+}
+
+TEST_F(AgentTurn, EndlessCallsStopAtTheStepLimit) {
+  json endless = json::array();
+  for (int i = 0; i < 6; ++i) endless.push_back({{"calls", {call("list_dir", json::object())}}});
+  AgentOptions options;
+  options.step_limit = 3;
+  start({{"replies", endless}}, options);
+  task("Смотри папку без конца");
+  ASSERT_FALSE(finished().is_null());
+  EXPECT_EQ(out.of_type("step").size(), 3u);
+  json error = out.of_type("error").at(0);
+  EXPECT_NE(error["text"].get<std::string>().find("Остановился на 3 шагах"), std::string::npos);
+}
+
+TEST_F(AgentTurn, QuestionCardAnswersReachTheModel) {
+  start({{"replies",
+          {{{"calls",
+             {call("ask_user", {{"questions",
+                                 {{{"id", "color"},
+                                   {"question", "Какой цвет?"},
+                                   {"options", {{{"label", "Синий"}}, {{"label", "Зелёный"}, {"description", "свежий"}}}}}}}})}}},
+           {{"content", "Сделаю зелёным"}}}}});
+  task("Сделай кнопку");
+  json ask = nth("ask", 1);
+  ASSERT_FALSE(ask.is_null());
+  EXPECT_EQ(ask["questions"][0]["options"][1]["description"], "свежий");
+  send({{"type", "cardReply"}, {"id", ask["id"]}, {"choice", "answer"}, {"answers", {{"color", "Зелёный"}}}});
+  ASSERT_FALSE(finished().is_null());
+  const json& told = server->requests()[1]["messages"].back();
+  EXPECT_NE(told["content"].get<std::string>().find("Какой цвет? — Зелёный"), std::string::npos);
+}
+
+TEST_F(AgentTurn, MessagesWhileBusyQueueSteerOrAnswerTheCard) {
+  start({{"replies",
+          {{{"calls", {call("write_file", {{"path", "a.txt"}, {"content", "a"}})}}},
+           {{"content", "Первое готово"}},
+           {{"calls", {call("write_file", {{"path", "b.txt"}, {"content", "b"}})}}},
+           {{"content", "Без b"}},
+           {{"content", "Второе готово"}}}}});
+  task("Первое");
+  json card = nth("approval", 1);
+  task("Второе", "queue");
+  json queued = nth("queue", 1);
+  ASSERT_EQ(queued["items"].size(), 1u);
+  EXPECT_EQ(queued["items"][0]["text"], "Второе");
+  reply_card(card, "allow");
+  // The queued task starts by itself; a card there is answered by what the user writes.
+  json second = nth("approval", 2);
+  task("не создавай b");
+  ASSERT_FALSE(finished().is_null());
+  json settled = out.of_type("cardDone").at(0);
+  EXPECT_EQ(settled["id"], second["id"]);
+  EXPECT_EQ(settled["text"], "Отклонено: не создавай b");
+  EXPECT_FALSE(std::filesystem::exists(ws.root() / "b.txt"));
+  std::vector<std::string> users;
+  for (const json& u : out.of_type("user")) users.push_back(u["text"]);
+  EXPECT_EQ(users, (std::vector<std::string>{"Первое", "Второе", "не создавай b"}));
+  EXPECT_EQ(out.of_type("queue").back()["items"].size(), 0u);
+  EXPECT_EQ(out.of_type("busy").size(), 2u) << "busy from the first task to the end of the queue";
+}
+
+TEST_F(AgentTurn, ModelsContextAndTheKeyFromTheKeychain) {
+  start({{"key", "sesame"},
+         {"models", {{{"id", "scripted-model"}, {"context_length", 8000}}}},
+         {"replies", {{{"content", "Ответ"}, {"usage", {{"prompt_tokens", 300}, {"completion_tokens", 20}}}}}}});
+  task("Без ключа");
+  ASSERT_FALSE(finished(1).is_null());
+  EXPECT_NE(out.of_type("error").at(0)["text"].get<std::string>().find("model.key"), std::string::npos);
+
+  native.secrets["model.key"] = "sesame";
+  EXPECT_FALSE(agent->handle({{"type", "ready"}})) << "others answer `ready` too";
+  json models = out.wait_for([](const json& m) { return m.value("type", "") == "models" && !m["items"].empty(); });
+  ASSERT_FALSE(models.is_null());
+  EXPECT_EQ(models["items"][0]["id"], "scripted-model");
+  task("С ключом");
+  ASSERT_FALSE(finished(2).is_null());
+  EXPECT_EQ(out.of_type("final").at(0)["text"], "Ответ");
+
+  send({{"type", "contextInfo"}, {"mode", "agent"}});
+  json parts = out.wait_type("contextParts");
+  ASSERT_FALSE(parts.is_null());
+  EXPECT_EQ(parts["used"], 320);
+  EXPECT_EQ(parts["limit"], 8000);
+  std::vector<std::string> labels;
+  for (const json& p : parts["parts"]) labels.push_back(p["label"]);
+  EXPECT_NE(std::find(labels.begin(), labels.end(), "Ваши сообщения"), labels.end());
+
+  // The key went to the server and nowhere else.
+  for (const auto& f : std::filesystem::recursive_directory_iterator(tmp.path())) {
+    if (f.is_regular_file()) EXPECT_EQ(read_file(f.path()).find("sesame"), std::string::npos) << f.path();
+  }
+}
+
+TEST_F(AgentTurn, StopWithNothingRunningTellsThePageItIsIdle) {
+  start(json::object());
+  send({{"type", "stop"}});
+  json busy = out.wait_type("busy");
+  EXPECT_EQ(busy["on"], false);
+  EXPECT_TRUE(out.of_type("shell.closeGuard").empty());
+}
+
+// A host killed in the middle of a task: everything shown before the kill is stored. The test
+// runs the task in a child copy of this program and kills that with SIGKILL.
+constexpr const char* kChildEnv = "ZR_AGENT_KILL_CHILD";
+
+TEST(AgentKill, ChildRunsATask) {
+  const char* dir = std::getenv(kChildEnv);
+  if (!dir) GTEST_SKIP() << "runs only as the child of KilledHostLosesNoStoredEntry";
+  FakeWorkspace ws{dir};
+  RecordingOutbox out;
+  FakeNative native;
+  auto agent = make_agent_module(out, native, ws, {});
+  agent->handle({{"type", "send"}, {"text", "Долгая задача"}, {"mode", "agent"}});
+  json card = out.wait_type("approval", std::chrono::seconds(30));
+  agent->handle({{"type", "cardReply"}, {"id", card["id"]}, {"choice", "allow"}});
+  std::this_thread::sleep_for(std::chrono::seconds(60));  // killed long before
+}
+
+TEST(AgentKill, KilledHostLosesNoStoredEntry) {
+  TempFolder tmp;
+  ScriptedModelServer server(
+      {{"replies",
+        {{{"content", "Смотрю"}, {"calls", {call("list_dir", json::object())}}},
+         {{"calls", {call("run_command", {{"command", "echo $$ > started.pid; sleep 60"}})}}}}}});
+  // Everything the child needs is built before fork: the server's threads run in this process.
+  std::vector<std::string> env_text = {std::string(kChildEnv) + "=" + tmp.path().string(),
+                                       "ZEZODO_MODEL_URL=" + server.url()};
+  for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+  std::vector<char*> env;
+  for (auto& e : env_text) env.push_back(e.data());
+  env.push_back(nullptr);
+  char filter[] = "--gtest_filter=AgentKill.ChildRunsATask";
+  char name[] = "agent-kill-child";
+  char* argv[] = {name, filter, nullptr};
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::execve("/proc/self/exe", argv, env.data());
+    _exit(127);
+  }
+  const auto pid_file = tmp.path() / "home" / "Zezodo" / "site" / "started.pid";
+  for (int i = 0; i < 3000 && read_file(pid_file).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::string started = read_file(pid_file);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  if (!started.empty()) ::kill(-std::stoi(started), SIGKILL);  // the orphaned command
+  ASSERT_FALSE(started.empty()) << "the child never reached its command";
+
+  ConversationStore store(tmp.path() / "data");
+  auto entries = store.entries("p1", "c1");
+  ASSERT_TRUE(entries.ok()) << entries.error;
+  std::vector<std::string> kinds;
+  for (const json& e : *entries.value) kinds.push_back(e["kind"]);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"user", "thought", "tool", "result", "tool"}));
+  EXPECT_EQ((*entries.value)[4]["meta"]["tool"], "run_command");
+}
+
+}  // namespace
+}  // namespace zhost::agent
