@@ -20,6 +20,8 @@
 #include "workspace/account.h"
 #include "workspace/apps.h"
 #include "workspace/files.h"
+#include "workspace/history_module.h"
+#include "workspace/keys.h"
 #include "workspace/settings.h"
 #include "workspace/workspace_module.h"
 
@@ -68,12 +70,20 @@ int main() {
 
   zhost::Worker worker("окно");       // the window's requests, in order
   zhost::Worker services("службы");   // requests that wait for the application's services
+  zhost::Worker history_worker("история");  // versions and transfers, which may take a while
   zhost::Settings settings(data / "settings.json");
   zhost::WorkspaceModule workspace(out, worker, data, settings);
   zhost::AccountModule account(out, worker, workspace, data);
   zhost::SettingsModule settings_module(out, worker, settings);
   zhost::FilesModule files(out, worker, workspace);
   zhost::AppsModule apps(out, services, rpc);
+  zhost::RememberedKeys remembered(data / "keys");
+  zhost::KeysModule keys(out, services, workspace, rpc, remembered);
+  zhost::HistoryModule history(out, history_worker, workspace, rpc, data / "history");
+  workspace.set_version_saver([&history](const std::string& project_id, const std::string& caption,
+                                         const std::string& author) {
+    history.save_version(project_id, caption, author);
+  });
 
   zhost::Router router(rpc);
   // The account goes first: `shell.ready` must answer who is signed in before anything else.
@@ -82,6 +92,8 @@ int main() {
   router.add(workspace);
   router.add(files);
   router.add(apps);
+  router.add(keys);
+  router.add(history);
 
 #ifdef ZR_HOST_PREVIEW
   auto preview = zhost::preview::make_preview_module(out, workspace);
@@ -108,5 +120,6 @@ int main() {
   // What the window asked for last (a save, say) still completes.
   worker.stop();
   services.stop();
+  history_worker.stop();
   return 0;
 }

@@ -1,0 +1,257 @@
+#include "workspace/history_module.h"
+
+#include "base/atomic_file.h"
+#include "base/log.h"
+#include "base/text.h"
+
+namespace zhost {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kVersionLimit = 200;
+
+std::string text_field(const json& m, const char* key) {
+  auto it = m.find(key);
+  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::string token_key(const std::string& project_id) { return "vcs/" + project_id; }
+
+// GitHub takes any user name with a token; GitLab expects "oauth2".
+std::string token_user(const std::string& url) {
+  return url.find("gitlab") != std::string::npos ? "oauth2" : "x-access-token";
+}
+
+}  // namespace
+
+HistoryModule::HistoryModule(Outbox& out, Worker& worker, Workspace& workspace,
+                             NativeServices& native, fs::path folder)
+    : out_(out), worker_(worker), workspace_(workspace), native_(native), folder_(std::move(folder)) {}
+
+bool HistoryModule::handle(const json& m) {
+  const std::string type = m["type"];
+  if (type == "vcs.open") {
+    worker_.post([this] { send_state(); });
+  } else if (type == "vcs.save") {
+    worker_.post([this, caption = trim(text_field(m, "message"))] {
+      save(caption, "user", "Версия сохранена");
+    });
+  } else if (type == "vcs.files") {
+    worker_.post([this, sha = text_field(m, "sha")] { files(sha); });
+  } else if (type == "vcs.diff") {
+    worker_.post([this, sha = text_field(m, "sha"), file = text_field(m, "file")] { diff(sha, file); });
+  } else if (type == "vcs.restore") {
+    worker_.post([this, sha = text_field(m, "sha")] { restore(sha); });
+  } else if (type == "vcs.storage") {
+    worker_.post([this, s = text_field(m, "storage"), url = trim(text_field(m, "url")),
+                  token = trim(text_field(m, "token"))] { storage(s, url, token); });
+  } else if (type == "vcs.sync") {
+    worker_.post([this] {
+      auto project = workspace_.current_project();
+      if (project && place_of(project->id).storage == "own") push(*project);
+      else send_state();
+    });
+  } else {
+    return false;
+  }
+  return true;
+}
+
+History* HistoryModule::history_of(const Project& project, std::string& error) {
+  auto it = open_.find(project.id);
+  if (it != open_.end()) return it->second.get();
+  std::error_code ec;
+  if (!fs::is_directory(project.root, ec)) {
+    error = "Папки проекта больше нет: " + project.root.string();
+    return nullptr;
+  }
+  auto opened = History::open(folder_ / (project.id + ".git"), project.root);
+  if (!opened.ok()) {
+    error = "История недоступна: " + opened.error;
+    return nullptr;
+  }
+  return (open_[project.id] = std::move(*opened.value)).get();
+}
+
+HistoryModule::Place HistoryModule::place_of(const std::string& project_id) const {
+  json stored = read_json_or(folder_ / (project_id + ".json"), json::object());
+  Place p;
+  if (!stored.is_object()) return p;
+  if (stored.value("storage", "") == "own") p.storage = "own";
+  p.url = stored.value("remoteUrl", "");
+  p.token_saved = stored.value("tokenSaved", false);
+  p.remote = stored.value("remote", json());
+  return p;
+}
+
+Status HistoryModule::store_place(const std::string& project_id, const Place& p) const {
+  return write_json_atomic(folder_ / (project_id + ".json"),
+                           {{"storage", p.storage}, {"remoteUrl", p.url},
+                            {"tokenSaved", p.token_saved}, {"remote", p.remote}});
+}
+
+void HistoryModule::error(const std::string& text) {
+  out_.send({{"type", "shell.vcs.error"}, {"text", text}});
+}
+
+void HistoryModule::send_state(const std::string& note, bool pushing) {
+  auto project = workspace_.current_project();
+  json message = {{"type", "shell.vcs"}, {"project", project ? project->name : ""},
+                  {"storage", "local"}, {"signedIn", true}, {"unsent", false},
+                  {"pushing", pushing}, {"versions", json::array()}};
+  if (!note.empty()) message["note"] = note;
+  if (!project) {
+    message["reason"] = "Откройте проект — история ведётся для каждого проекта отдельно.";
+    out_.send(message);
+    return;
+  }
+  Place place = place_of(project->id);
+  message["storage"] = place.storage;
+  if (place.storage == "own") {
+    message["remoteUrl"] = place.url;
+    message["tokenSaved"] = place.token_saved;
+    if (place.remote.is_object()) message["remote"] = place.remote;
+  }
+  std::string why;
+  History* history = history_of(*project, why);
+  auto versions = history ? history->versions(kVersionLimit)
+                          : Outcome<std::vector<Version>>::failure(why);
+  if (!versions.ok()) {
+    message["reason"] = versions.error;
+    out_.send(message);
+    return;
+  }
+  for (const auto& v : *versions.value)
+    message["versions"].push_back({{"sha", v.sha}, {"at", v.at}, {"message", v.message},
+                                   {"author", v.author}, {"added", v.added},
+                                   {"removed", v.removed}, {"files", v.files}});
+  out_.send(message);
+}
+
+void HistoryModule::save_version(const std::string& project_id, const std::string& caption,
+                                 const std::string& author) {
+  worker_.post([this, project_id, caption, author] {
+    auto project = workspace_.current_project();
+    if (!project || project->id != project_id) {
+      log_line("история: проект сменился, версия не сохранена");
+      return;
+    }
+    save(caption, author, "");
+  });
+}
+
+void HistoryModule::save(const std::string& caption, const std::string& author,
+                         const std::string& note) {
+  auto project = workspace_.current_project();
+  if (!project) return error("Откройте проект — история ведётся для каждого проекта отдельно.");
+  std::string why;
+  History* history = history_of(*project, why);
+  if (!history) return error(why);
+  auto saved = history->save(caption, author);
+  if (!saved.ok()) return error("Версия не сохранена: " + saved.error);
+  if (!saved.value->has_value()) {
+    if (!note.empty()) send_state("Изменений нет — сохранять нечего");
+    return;
+  }
+  send_state(note);
+  if (place_of(project->id).storage == "own") push(*project);
+}
+
+void HistoryModule::files(const std::string& sha) {
+  auto project = workspace_.current_project();
+  std::string why = "Откройте проект.";
+  History* history = project ? history_of(*project, why) : nullptr;
+  if (!history) return error(why);
+  auto list = history->files(sha);
+  if (!list.ok()) return error(list.error);
+  json items = json::array();
+  for (const auto& f : *list.value) items.push_back({{"status", f.status}, {"path", f.path}});
+  out_.send({{"type", "shell.vcsFiles"}, {"sha", sha}, {"files", items}});
+}
+
+void HistoryModule::diff(const std::string& sha, const std::string& file) {
+  auto project = workspace_.current_project();
+  std::string why = "Откройте проект.";
+  History* history = project ? history_of(*project, why) : nullptr;
+  if (!history) return error(why);
+  auto text = history->diff(sha, file);
+  if (!text.ok()) return error(text.error);
+  out_.send({{"type", "shell.vcsDiff"}, {"sha", sha}, {"text", *text.value}});
+}
+
+void HistoryModule::restore(const std::string& sha) {
+  auto project = workspace_.current_project();
+  std::string why = "Откройте проект.";
+  History* history = project ? history_of(*project, why) : nullptr;
+  if (!history) return error(why);
+  auto restored = history->restore(sha);
+  if (!restored.ok()) return error("Версия не возвращена: " + restored.error);
+  send_state("Проект возвращён — прежнее состояние тоже сохранено");
+  if (place_of(project->id).storage == "own") push(*project);
+}
+
+void HistoryModule::storage(const std::string& storage, const std::string& url,
+                            const std::string& token) {
+  auto project = workspace_.current_project();
+  if (!project) return error("Откройте проект — история ведётся для каждого проекта отдельно.");
+  if (storage == "zezodo")
+    return error("Сервер Zezodo недоступен: эта сборка работает без сервиса. Храните историю "
+                 "на этом компьютере или в своём репозитории.");
+  Place place = place_of(project->id);
+  if (storage == "local") {
+    place.storage = "local";
+    Status stored = store_place(project->id, place);
+    if (!stored.ok()) return error("Не сохранилось: " + stored.error);
+    return send_state("История хранится только на этом компьютере");
+  }
+  if (storage != "own") return error("Неизвестное место хранения.");
+  if (url.rfind("https://", 0) != 0 || url.size() <= 8)
+    return error("Нужен адрес репозитория, начинающийся с https://");
+  if (token.empty() && !place.token_saved) return error("Нужен токен доступа к репозиторию.");
+  if (!token.empty()) {
+    auto saved = native_.call("secret.set", {{"key", token_key(project->id)}, {"value", token}});
+    if (!saved.ok()) return error("Токен не сохранился в связке ключей: " + saved.error);
+    place.token_saved = true;
+  }
+  place.storage = "own";
+  place.url = url;
+  place.remote = nullptr;
+  Status stored = store_place(project->id, place);
+  if (!stored.ok()) return error("Не сохранилось: " + stored.error);
+  send_state("Репозиторий подключён — отправляю историю", true);
+  push(*project);
+}
+
+void HistoryModule::push(const Project& project) {
+  Place place = place_of(project.id);
+  std::string why;
+  History* history = history_of(project, why);
+  PushResult result;
+  if (!history) {
+    result = {"error", why};
+  } else {
+    auto token = native_.call("secret.get", {{"key", token_key(project.id)}});
+    if (!token.ok()) result = {"error", "Связка ключей недоступна: " + token.error};
+    else if (!token.value->is_string()) result = {"error", "Токен доступа не найден — введите его снова."};
+    else result = history->push(place.url, token_user(place.url), token.value->get<std::string>());
+  }
+  place.remote = {{"state", result.state}, {"text", result.text}, {"at", iso_now()}};
+  if (result.state == "ok") place.remote["text"] = "";
+  store_place(project.id, place);
+  auto current = workspace_.current_project();
+  if (current && current->id == project.id) send_state();
+}
+
+void HistoryModule::forget_project(const std::string& project_id) {
+  worker_.post([this, project_id] {
+    open_.erase(project_id);
+    std::error_code ec;
+    fs::remove_all(folder_ / (project_id + ".git"), ec);
+    fs::remove(folder_ / (project_id + ".json"), ec);
+    native_.call("secret.delete", {{"key", token_key(project_id)}});
+  });
+}
+
+}  // namespace zhost

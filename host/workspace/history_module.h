@@ -1,0 +1,59 @@
+#pragma once
+// The version history panel: versions of the current project with authors and change counts,
+// their files and diffs, saving with a caption, restoring as a new version, and where the
+// history is kept — on this computer, or also sent to the user's own repository with a token
+// from the keychain. The maker's server needs the service and is refused.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "base/module.h"
+#include "base/worker.h"
+#include "workspace/history.h"
+
+namespace zhost {
+
+class HistoryModule : public Module {
+ public:
+  HistoryModule(Outbox& out, Worker& worker, Workspace& workspace, NativeServices& native,
+                std::filesystem::path folder);
+  bool handle(const json& message) override;
+
+  // Saves a version of a project (the agent's tasks, the user's button), then sends it on when
+  // the history goes to a repository. Runs on the history's own worker.
+  void save_version(const std::string& project_id, const std::string& caption,
+                    const std::string& author);
+  // Deletes a project's history from this computer (the project is being deleted).
+  void forget_project(const std::string& project_id);
+
+ private:
+  struct Place {
+    std::string storage = "local";  // "local" or "own"
+    std::string url;
+    bool token_saved = false;
+    json remote;  // last transfer: state, text, at
+  };
+
+  History* history_of(const Project& project, std::string& error);
+  Place place_of(const std::string& project_id) const;
+  Status store_place(const std::string& project_id, const Place& place) const;
+
+  void send_state(const std::string& note = {}, bool pushing = false);
+  void save(const std::string& caption, const std::string& author, const std::string& note);
+  void files(const std::string& sha);
+  void diff(const std::string& sha, const std::string& file);
+  void restore(const std::string& sha);
+  void storage(const std::string& storage, const std::string& url, const std::string& token);
+  void push(const Project& project);
+  void error(const std::string& text);
+
+  Outbox& out_;
+  Worker& worker_;
+  Workspace& workspace_;
+  NativeServices& native_;
+  std::filesystem::path folder_;
+  std::map<std::string, std::unique_ptr<History>> open_;  // by project id, worker thread only
+};
+
+}  // namespace zhost
