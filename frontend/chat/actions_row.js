@@ -1,7 +1,6 @@
 // The row under every answer: rating, copy, branching off, and when it was said.
 import { S } from './state.js';
-import { h, flash } from './dom.js';
-import { ICONS } from './icons.js';
+import { h, flash, icon } from './dom.js';
 import { send } from './host_link.js';
 import { ago } from './fmt.js';
 
@@ -33,10 +32,10 @@ export function actionsRow(text, ts, files) {
   const task = S.task;
   const rated = files.map(([path, c]) => ({ path, added: c.added, removed: c.removed }));
   const rate = (rating, comment) => send('rate', { rating, comment, text, task, files: rated, ts: when });
-  const up = h('button', { type: 'button', class: 'up', title: 'Хороший ответ', html: ICONS.up });
-  const down = h('button', { type: 'button', class: 'down', title: 'Плохой ответ — расскажите, что не так', html: ICONS.down });
-  const copy = h('button', { type: 'button', title: 'Скопировать ответ', html: ICONS.copy });
-  const fork = h('button', { type: 'button', title: 'Продолжить отсюда в отдельной беседе', html: ICONS.fork });
+  const up = h('button', { type: 'button', class: 'up', title: 'Хороший ответ' }, icon('up'));
+  const down = h('button', { type: 'button', class: 'down', title: 'Плохой ответ — расскажите, что не так' }, icon('down'));
+  const copy = h('button', { type: 'button', title: 'Скопировать ответ' }, icon('copy'));
+  const fork = h('button', { type: 'button', title: 'Продолжить отсюда в отдельной беседе' }, icon('fork'));
   const row = h('div', { class: 'actions' }, up, down, copy, fork, h('span', { class: 'when' }, ago(when)));
   let box = null;
   const mark = (on, off) => {

@@ -1,13 +1,12 @@
 // Attachments: the paper clip, files dropped or pasted into the page, dropped addresses, and the
 // chips the host confirms with `attached`.
-import { $, h } from './dom.js';
-import { ICONS } from './icons.js';
+import { $, h, icon } from './dom.js';
 import { send } from './host_link.js';
 import { MAX_BYTES, countsAsDrag, droppedUris, chipKind } from './attach_rules.js';
 import { updateSend, field } from './composer_field.js';
 import { overrideHint } from './hint.js';
 
-const CHIP_ICONS = { element: ICONS.pointer, image: ICONS.picture, folder: ICONS.folder, file: ICONS.doc };
+const CHIP_ICONS = { element: 'pointer', image: 'picture', folder: 'folder', file: 'doc' };
 
 function readAsDataUrl(file) {
   return new Promise((resolve) => {
@@ -30,7 +29,7 @@ export async function attachFiles(files) {
 export function onAttached(msg) {
   const text = typeof msg.text === 'string' ? msg.text : '';
   const { type, name } = chipKind(text, msg.kind);
-  const chip = h('span', { class: `att att-${type}`, title: text }, h('span', { class: 'att-icon', html: CHIP_ICONS[type] }),
+  const chip = h('span', { class: `att att-${type}`, title: text }, h('span', { class: 'att-icon' }, icon(CHIP_ICONS[type])),
     h('span', { class: 'att-name' }, name));
   if (msg.id !== undefined && msg.id !== null) {
     chip.append(h('button', { type: 'button', class: 'att-x', title: 'Убрать', 'aria-label': 'Убрать вложение',

@@ -3,7 +3,7 @@
 import { esc } from './esc.js';
 import { hl } from './highlight.js';
 import { isShellBlock, shellHtml } from './shell_code.js';
-import { ICONS } from './icons.js';
+import { iconHtml } from './icons.js';
 
 const RUN_TIP = 'Выполнить в папке проекта — вывод появится здесь же';
 
@@ -19,11 +19,11 @@ export function codeBlockHtml(content, lang, registry, embedded) {
   const run =
     shell && embedded
       ? `<button type="button" class="cb-run" data-cb="${index}" title="${RUN_TIP}">` +
-        `${ICONS.play}Запустить</button>`
+        `${iconHtml('play')}Запустить</button>`
       : '';
   const copy =
     `<button type="button" class="cb-copy" data-cb="${index}" title="Скопировать код">` +
-    `${ICONS.copy}<span class="cb-copy-t">Копировать</span></button>`;
+    `${iconHtml('copy')}<span class="cb-copy-t">Копировать</span></button>`;
   const gutter =
     n >= 5 && !shell
       ? `<div class="cb-gut" aria-hidden="true">${Array.from({ length: n }, (_, i) => i + 1).join('\n')}</div>`

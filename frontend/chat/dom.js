@@ -29,6 +29,20 @@ export function nextFrame(fn) {
   requestAnimationFrame(run);
 }
 
+export const icon = (name) => h('span', { class: `i i-${name}`, 'aria-hidden': 'true' });
+
+// Drawings of the page's own, parsed once and cloned.
+const parsed = new Map();
+export function drawing(markup) {
+  let template = parsed.get(markup);
+  if (!template) {
+    template = document.createElement('template');
+    template.innerHTML = markup;
+    parsed.set(markup, template);
+  }
+  return template.content.firstChild.cloneNode(true);
+}
+
 export const isEditable = (el) =>
   Boolean(el && el.nodeType === 1 && (el.matches('input, textarea, select') || el.isContentEditable));
 

@@ -1,7 +1,6 @@
 // Step groups: consecutive steps and notes folded under one summary line.
 import { S } from './state.js';
-import { h } from './dom.js';
-import { ICONS } from './icons.js';
+import { h, icon } from './dom.js';
 import { append } from './feed.js';
 import { groupSummary, emptyCounters } from './tools.js';
 
@@ -9,7 +8,7 @@ function makeGroup(label = '') {
   const summary = h('span', { class: 'grp-sum' });
   const totals = h('span', { class: 'grp-tot' });
   const head = h('button', { type: 'button', class: 'grp-head' },
-    h('span', { class: 'caret', html: ICONS.chevron }), h('span', { class: 'grp-tag' }, 'служебное'),
+    h('span', { class: 'caret' }, icon('chevron')), h('span', { class: 'grp-tag' }, 'служебное'),
     h('span', { class: 'grp-rule' }), totals, summary);
   const body = h('div', { class: 'grp-body' });
   const el = h('div', { class: 'grp open' }, head, body);

@@ -24,10 +24,11 @@ import { setOfferedKinds } from './slash_menu.js';
 import { onNotify } from './notify.js';
 import { redrawHint } from './hint.js';
 import { send } from './host_link.js';
-import { $ } from './dom.js';
-import { ICONS } from './icons.js';
+import { $, icon, drawing } from './dom.js';
+import { RING } from './icons.js';
 
-for (const id of ['ring', 'mic', 'clip', 'send']) $(id).innerHTML = ICONS[id];
+$('ring').append(drawing(RING));
+for (const id of ['mic', 'clip', 'send']) $(id).append(icon(id));
 installNarrowGuard();
 document.body.classList.add('full');
 document.body.classList.toggle('embedded', S.embedded);

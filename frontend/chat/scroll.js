@@ -25,6 +25,17 @@ function updateButton() {
   $('toBottom').hidden = listOpen || nearBottom();
 }
 
+// Measuring needs a layout: once per frame at most.
+let buttonQueued = false;
+function queueButton() {
+  if (buttonQueued) return;
+  buttonQueued = true;
+  nextFrame(() => {
+    buttonQueued = false;
+    updateButton();
+  });
+}
+
 // While a whole conversation is being drawn, scrolling waits for the end.
 let held = false;
 export function holdScroll(on) {
@@ -42,10 +53,9 @@ export function scrollBottom(force = false) {
     nextFrame(() => {
       st.queued = false;
       if (st.stick) jump();
-      updateButton();
     });
   }
-  updateButton();
+  queueButton();
 }
 
 // After a restore the emptied feed must not count as a scroll upwards.

@@ -1,7 +1,7 @@
 // The start screen of an empty conversation. The greeting stands here; the kind tiles, lessons
 // and the web inbox are drawn into `.start-body` by the new-conversation screen.
 import { S } from './state.js';
-import { h } from './dom.js';
+import { h, drawing } from './dom.js';
 import { MARK } from './icons.js';
 import { send } from './host_link.js';
 import { replaceFeed } from './feed.js';
@@ -12,7 +12,7 @@ import { field } from './composer_field.js';
 
 export function showStart() {
   replaceFeed(h('div', { class: 'start' },
-    h('div', { class: 'greet' }, h('span', { class: 'mark-box', html: MARK }), h('span', {}, 'Что создаём сегодня?')),
+    h('div', { class: 'greet' }, h('span', { class: 'mark-box' }, drawing(MARK)), h('span', {}, 'Что создаём сегодня?')),
     h('div', { class: 'start-body' })));
   S.empty = true;
   drawControls();

@@ -16,7 +16,9 @@ function tick() {
 }
 
 export function setStage(text, force = false) {
-  $('statusText').textContent = S.planStage && !force ? S.planStage : String(text ?? '');
+  const shown = S.planStage && !force ? S.planStage : String(text ?? '');
+  // Stages repeat with every piece of a stream; an unchanged text must not dirty the layout.
+  if ($('statusText').textContent !== shown) $('statusText').textContent = shown;
   if (timer) return;
   $('status').hidden = false;
   started = Date.now();

@@ -1,8 +1,7 @@
 // Steps: one line per tool call with its icon, a label whose verb follows the state, a running
 // time and, on demand, the output, the command or the changes.
 import { S } from './state.js';
-import { h } from './dom.js';
-import { ICONS } from './icons.js';
+import { h, icon } from './dom.js';
 import { clearStart } from './feed.js';
 import { currentGroup, refreshGroup } from './groups.js';
 import { toolInfo, stepLabel } from './tools.js';
@@ -27,7 +26,7 @@ export function startStep(tool, rawArgs, group = currentGroup()) {
     ? h('div', { class: 'step-term' }, h('div', { class: 'step-cmd' }, h('span', { class: 'pr' }, '$'), ' ', String(args.command ?? '')), output)
     : h('div', { class: 'step-detail' }, output);
   const el = h('div', { class: `step running${isCommand ? ' cmd' : ''}` },
-    h('div', { class: 'step-row' }, h('span', { class: 'step-icon', html: ICONS[info.icon] }), label, h('span', { class: 'step-stats' }), counter),
+    h('div', { class: 'step-row' }, h('span', { class: 'step-icon' }, icon(info.icon)), label, h('span', { class: 'step-stats' }), counter),
     live, detail);
   const step = { el, label, counter, live, output, detail, tool: name, args, group, start: Date.now(), out: '', done: false };
   step.timer = setInterval(() => (counter.textContent = `${Math.floor((Date.now() - step.start) / 1000)} с`), 500);

@@ -1,6 +1,7 @@
 // The live answer. Pieces of text arrive many times a second; the answer is repainted at most
-// once per frame, and only its last stable piece is rendered again, so a long answer costs the
-// same per frame as a short one.
+// once per frame, and a repaint renders only the tail of the text: pieces that can no longer
+// change (all but the last two stable pieces) are rendered once and kept, so a long answer costs
+// the same per frame as a short one.
 import { S } from './state.js';
 import { h, nextFrame } from './dom.js';
 import { md, stableChunks } from './markdown.js';
@@ -12,6 +13,12 @@ import { closeThinking } from './thinking.js';
 import { scrollBottom } from './scroll.js';
 
 let queued = false;
+const SEAL_SIZE = 40;
+
+function freshStream(el, body) {
+  return { el, body, raw: '', base: S.blocks.length, fixed: '', fixedBlocks: S.blocks.length, fixedOutput: false, tail: null,
+    seal: null, sealed: 0 };
+}
 
 export function onDelta(msg) {
   setStage('Пишу ответ');
@@ -20,7 +27,7 @@ export function onDelta(msg) {
   if (!S.stream) {
     const body = h('div', { class: 'md' });
     const el = append(h('div', { class: 'msg k-thought live' }, body));
-    S.stream = { el, body, raw: '', base: S.blocks.length, chunks: [], html: [], ends: [] };
+    S.stream = freshStream(el, body);
   }
   S.stream.raw += typeof msg.text === 'string' ? msg.text : '';
   if (!queued) {
@@ -30,28 +37,47 @@ export function onDelta(msg) {
   scrollBottom();
 }
 
+const render = (text) => md(text, { registry: S.blocks, embedded: S.embedded });
+
+function part(st, html) {
+  const out = st.fixedOutput && html ? GAP + html : html;
+  return h('div', { class: 'md-part', html: out });
+}
+
 function repaint() {
   queued = false;
-  const st = S.stream;
+  let st = S.stream;
   if (!st) return;
-  const chunks = stableChunks(visibleText(st.raw));
-  let same = 0;
-  while (same < chunks.length && same < st.chunks.length && chunks[same] === st.chunks[same]) same += 1;
-  // A piece whose text is unchanged keeps its markup and its code blocks in the registry.
-  S.blocks.length = same ? st.ends[same - 1] : st.base;
-  const nodes = st.body.children;
-  while (nodes.length > same) nodes[nodes.length - 1].remove();
-  let before = st.html.slice(0, same).some(Boolean);
-  for (let i = same; i < chunks.length; i += 1) {
-    const html = md(chunks[i], { registry: S.blocks, embedded: S.embedded });
-    st.html[i] = html;
-    st.ends[i] = S.blocks.length;
-    st.body.append(h('div', { class: 'md-part', html: before && html ? GAP + html : html }));
-    before ||= Boolean(html);
+  const visible = visibleText(st.raw);
+  // Text that an earlier repaint fixed has become hidden (a late protocol marker): start over.
+  if (!visible.startsWith(st.fixed)) {
+    st.body.replaceChildren();
+    S.blocks.length = st.base;
+    st = S.stream = { ...freshStream(st.el, st.body), raw: st.raw, base: st.base };
   }
-  st.chunks = chunks;
-  st.html.length = chunks.length;
-  st.ends.length = chunks.length;
+  const chunks = stableChunks(visible.slice(st.fixed.length));
+  S.blocks.length = st.fixedBlocks;
+  // All but the last two pieces end at a complete line followed by a complete line: final.
+  for (const chunk of chunks.splice(0, Math.max(0, chunks.length - 2))) {
+    const html = render(chunk);
+    // Fixed pieces go into sealed blocks of a few dozen, so that a frame lays out the last block
+    // and the tail, not thousands of pieces (and blocks off screen not at all).
+    if (!st.seal || st.sealed >= SEAL_SIZE) {
+      st.seal = h('div', { class: 'md-seal' });
+      st.sealed = 0;
+      st.body.insertBefore(st.seal, st.tail);
+    }
+    st.seal.append(part(st, html));
+    st.sealed += 1;
+    st.fixed += `${chunk}\n`;
+    st.fixedBlocks = S.blocks.length;
+    st.fixedOutput ||= Boolean(html);
+  }
+  const html = chunks.map(render).reduce((out, p) => (out && p ? out + GAP + p : out + p), '');
+  const tail = part(st, html);
+  if (st.tail) st.tail.replaceWith(tail);
+  else st.body.append(tail);
+  st.tail = tail;
 }
 
 export function removeStream() {

@@ -1,8 +1,7 @@
 // The conversation tab strip and the hidden title; `tabs` also decides which conversation's
 // messages the page accepts.
 import { S } from './state.js';
-import { $, h } from './dom.js';
-import { ICONS } from './icons.js';
+import { $, h, icon } from './dom.js';
 import { send } from './host_link.js';
 import { editTitle } from './title_edit.js';
 import { closeSessions, sessionsOpen } from './sessions_list.js';
@@ -16,7 +15,7 @@ export function onTabs(msg) {
     const id = String(t.id);
     const name = h('span', { class: 'tab-name', title: str(t.title) }, str(t.title));
     const close = h('span', { class: 'tab-x', title: 'Закрыть вкладку', role: 'button' }, '✕');
-    const tab = h('div', { class: `tab${id === S.sid ? ' active' : ''}`, role: 'tab' }, h('span', { html: ICONS.bubble }), name, close);
+    const tab = h('div', { class: `tab${id === S.sid ? ' active' : ''}`, role: 'tab' }, h('span', {}, icon('bubble')), name, close);
     tab.addEventListener('click', (e) => {
       if (close.contains(e.target)) send('closeTab', { id });
       else if (name.contentEditable !== 'true') send('switchTab', { id });

@@ -1,7 +1,6 @@
 // The user's message: attachments above, folded code and long tails, links, and a hover row
 // with copy and edit. Every piece of the text is inserted as text.
-import { h, flash } from './dom.js';
-import { ICONS } from './icons.js';
+import { h, flash, icon } from './dom.js';
 import { send } from './host_link.js';
 import { userPieces, linkTokens, isAutoTask } from './user_text.js';
 import { putText } from './composer_field.js';
@@ -9,8 +8,8 @@ import { putText } from './composer_field.js';
 export function chip(title, body) {
   const box = h('pre', { class: 'chip-body' }, body.endsWith('\n') ? body.slice(0, -1) : body);
   const el = h('div', { class: 'chip' },
-    h('button', { type: 'button', class: 'chip-head' }, h('span', { class: 'caret', html: ICONS.chevron }),
-      h('span', { html: ICONS.doc }), h('span', { class: 'chip-title' }, title)), box);
+    h('button', { type: 'button', class: 'chip-head' }, h('span', { class: 'caret' }, icon('chevron')),
+      h('span', {}, icon('doc')), h('span', { class: 'chip-title' }, title)), box);
   el.firstChild.addEventListener('click', () => el.classList.toggle('open'));
   return el;
 }
@@ -50,12 +49,12 @@ export function renderUser(el, text, { auto, attach, files }) {
   if (attach && typeof attach === 'object' && attach.text) bubble.append(chip(String(attach.title || 'Вложение'), String(attach.text)));
   el.append(bubble);
   if (isAuto) return;
-  const copy = h('button', { type: 'button', title: 'Скопировать', html: ICONS.copy });
+  const copy = h('button', { type: 'button', title: 'Скопировать' }, icon('copy'));
   copy.addEventListener('click', () => {
     send('copy', { text: src });
     flash(copy);
   });
-  const edit = h('button', { type: 'button', title: 'В поле ввода — поправить и отправить снова', html: ICONS.pencil });
+  const edit = h('button', { type: 'button', title: 'В поле ввода — поправить и отправить снова' }, icon('pencil'));
   edit.addEventListener('click', () => putText(src));
   el.append(h('div', { class: 'umeta' }, copy, edit));
 }

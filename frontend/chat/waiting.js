@@ -1,13 +1,13 @@
 // The "Думаю" indicator at the end of the feed while the agent works and nothing else moves.
 import { S } from './state.js';
-import { h } from './dom.js';
+import { h, drawing } from './dom.js';
 import { MARK } from './icons.js';
 import { feed, clearStart } from './feed.js';
 
 let el = null;
 
 export const waitingMark = (word) =>
-  h('span', { class: 'think-mark' }, h('span', { class: 'mark-box', html: MARK }), h('span', { class: 'shine' }, word));
+  h('span', { class: 'think-mark' }, h('span', { class: 'mark-box' }, drawing(MARK)), h('span', { class: 'shine' }, word));
 
 export function showWaiting() {
   if (!S.busy || S.agreementWaits || S.thinking) return;

@@ -1,6 +1,5 @@
 // The project folder chip above the composer and its menu of places to work.
-import { $, h } from './dom.js';
-import { ICONS } from './icons.js';
+import { $, h, icon } from './dom.js';
 import { send } from './host_link.js';
 import { registerMenu, toggleMenu, closeMenus } from './dropdowns.js';
 
@@ -22,7 +21,7 @@ export function onWorkspace(msg) {
   const short = str(msg.short);
   const button = h('button', { type: 'button', class: 'ws-chip',
     title: path ? `Работа идёт в папке ${short}` : 'Папка появится с первой задачей — по её названию' },
-  h('span', { class: path ? '' : 'lime', html: ICONS.folder }), path ? str(msg.name) : 'Новый проект');
+  h('span', { class: path ? '' : 'lime' }, icon('folder')), path ? str(msg.name) : 'Новый проект');
   const items = (Array.isArray(msg.items) ? msg.items : []).filter((it) => it && typeof it.path === 'string');
   const menu = h('div', { class: 'dd-menu' },
     h('div', { class: 'dd-head' }, h('span', {}, 'Где работать'), h('span', { class: 'dd-note' }, short || 'папка — с первой задачей')),

@@ -3,7 +3,6 @@ import assert from 'node:assert/strict';
 import { md, stableChunks, joinRendered } from '../chat/markdown.js';
 import { inline, trimAddress } from '../chat/md_inline.js';
 import { splitRow } from '../chat/md_blocks.js';
-import { ICONS } from '../chat/icons.js';
 
 const render = (text, opts) => md(text, opts);
 
@@ -126,9 +125,7 @@ const ALLOWED_TAGS = new Set(['div', 'span', 'a', 'b', 'i', 's', 'code', 'pre', 
   'h1', 'h2', 'h3', 'h4', 'table', 'thead', 'tbody', 'tr', 'th', 'td', 'button']);
 const ALLOWED_ATTRS = new Set(['class', 'data-url', 'data-cb', 'title', 'style', 'start', 'type', 'aria-hidden']);
 
-function assertInert(rendered, label) {
-  // The page's own icons are the only markup allowed beyond the renderer's tags.
-  const html = Object.values(ICONS).reduce((s, icon) => s.split(icon).join(''), rendered);
+function assertInert(html, label) {
   for (const [, tag, attrs] of html.matchAll(/<\/?([a-zA-Z0-9]+)([^>]*)>/g)) {
     assert.ok(ALLOWED_TAGS.has(tag), `${label}: tag ${tag} in ${html}`);
     for (const [, name, value] of attrs.matchAll(/\s([a-zA-Z-]+)="([^"]*)"/g)) {
@@ -169,8 +166,7 @@ test('hostile inputs render as text', () => {
   for (const text of hostile) {
     const html = render(text, { embedded: true });
     assertInert(html, text.slice(0, 40));
-    const bare = Object.values(ICONS).reduce((s, icon) => s.split(icon).join(''), html);
-    assert.ok(!/<(img|script|iframe|svg|style|a href)/i.test(bare), text.slice(0, 40));
+    assert.ok(!/<(img|script|iframe|svg|style|a href)/i.test(html), text.slice(0, 40));
   }
 });
 

@@ -1,0 +1,41 @@
+// Drives the chat view inside the application through the scripted host: what the host sends
+// reaches the chat through the window, what the chat sends arrives at the host.
+import { startApp } from './harness.mjs';
+
+const buildDir = process.env.ZR_E2E_BUILD_DIR || undefined;
+// While pages are being edited they can be served from disk instead of the compiled-in copy.
+const frontendDir = process.env.ZR_E2E_FRONTEND_DIR || undefined;
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function withChat(run) {
+  const app = await startApp({ buildDir, frontendDir });
+  try {
+    // The chat announces itself with `ready` and `usage` once its handlers are in place.
+    await app.host.waitFor((m) => m.type === 'usage', 20000);
+    await run(app, helpers(app));
+  } finally {
+    await app.close();
+  }
+}
+
+function helpers(app) {
+  let marks = 0;
+  return {
+    // Resolves once the chat has handled everything the host sent before: `title` is handled in
+    // order with the rest.
+    async settle() {
+      marks += 1;
+      await app.host.send({ type: 'title', text: `метка ${marks}` });
+      await app.chat.waitFor(`document.getElementById('title').textContent === 'метка ${marks}'`);
+    },
+    async focus() {
+      await app.chat.eval(`(document.getElementById('inp').focus(), 1)`);
+    },
+    field: () => app.chat.eval(`document.getElementById('inp').textContent`),
+    key: (key, modifiers = []) => app.page.key({ key, code: key.length === 1 ? `Key${key.toUpperCase()}` : key, modifiers }),
+    sent: (type) => app.host.received.filter((m) => m.type === type),
+    // Each direct child of the feed as "class: text" (text cut to 80 characters).
+    feed: () => app.chat.eval(`[...document.getElementById('log').children].map((c) => c.className + ': ' + c.textContent.slice(0, 80))`),
+  };
+}

@@ -1,0 +1,120 @@
+// Stored conversations and the conversation on screen: restore of every entry kind, a turn that
+// is still running when its conversation is opened, the conversation filter and reset.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { withChat } from './chat-helpers.mjs';
+
+const PIXEL = 'data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7';
+
+const ENTRIES = [
+  { kind: 'user', text: 'Сделай сайт\n```\nnpm ERR! boom\n```\nспасибо', ts: '2025-01-01T10:00:00Z',
+    meta: { files: [{ kind: 'image', name: 'shot.png', url: PIXEL }, { kind: 'element', name: 'кнопка' }], attach: { title: 'Заметки', text: 'abc' } } },
+  { kind: 'thought', text: 'Сначала посмотрю файлы.' },
+  { kind: 'thought', text: 'Повтор шага: read_file' },
+  { kind: 'tool', text: 'read_file {"path":"a.js"}' },
+  { kind: 'tool', text: 'x', meta: { tool: 'edit_file', args: { path: 'src/b.css' } } },
+  { kind: 'result', text: 'done', meta: { ok: true, stats: { added: 4, removed: 1 }, diff: '+x' } },
+  { kind: 'tool', text: 'run_command {"command":"npm test"' },
+  { kind: 'result', text: 'Error: failed' },
+  { kind: 'final', text: 'Готово, см. [файл](src/b.css).', ts: '2025-01-01T10:05:00Z' },
+  { kind: 'image', text: 'images/hero.png', meta: { url: PIXEL, prompt: 'герой', aspect: '16:9' } },
+  { kind: 'note', text: 'заметка' },
+  { kind: 'error', text: 'Остановился на 40 шагах' },
+  { kind: 'denied', text: 'run_command' },
+  { kind: 'denied', text: 'Задача прервана' },
+  { kind: 'custom', text: '<b>как есть</b>' },
+  'not an entry',
+  { kind: 'tool', text: 'list_dir' },
+];
+
+test('restore of a stored conversation with every kind of entry', async () => {
+  await withChat(async (app, c) => {
+    await app.host.send({ type: 'restore', sid: 'r1', title: 'Кофейня', kind: 'site', entries: ENTRIES, busy: false });
+    await c.settle();
+    assert.deepEqual(await c.feed(), [
+      'msg k-user: 🖼 shot.png◎ кнопкаСделай сайтЖурнал · 1 стр.npm ERR! boomспасибоЗаметкиabc',
+      'msg k-thought: Сначала посмотрю файлы.',
+      'grp: служебное+4 −1Прочитал 1 файл · изменил 1 файл · выполнил 1 команду',
+      'msg k-final: Готово, см. файл.',
+      'actions: 1 января',
+      'files-card: 1 файл изменёнПросмотр#b.csssrc/+4−1',
+      'image-card: images/hero.pngПоставить на сайтЕщё вариант',
+      'msg k-note: заметка',
+      'msg k-error: Остановился на 40 шагахПродолжить',
+      'msg k-denied: Отклонено — команда не выполнена',
+      'msg k-denied: Задача прервана',
+      'msg k-custom: <b>как есть</b>',
+      'grp: служебноеПрочитал 1 файл',
+    ]);
+    const steps = await app.chat.eval(`[...document.querySelectorAll('.step')].map((s) => [s.className, s.querySelector('.step-label').textContent])`);
+    assert.deepEqual(steps, [
+      ['step ok', 'Прочитал a.js'],
+      ['step ok', 'Изменил src/b.css'],
+      ['step cmd failed', 'Не удалось выполнить'],
+      ['step failed', 'Не удалось открыть папку .'],
+    ]);
+    assert.equal(await app.chat.eval(`document.querySelector('.grp .sysnote').textContent`), 'Повтор шага: read_file');
+    assert.equal(await app.chat.eval(`[...document.querySelectorAll('.step-out')].at(-1).textContent`), 'не завершено — ход прервался');
+    assert.equal(await app.chat.eval(`document.querySelector('.k-final .lt').title`), 'src/b.css');
+    assert.equal(await app.chat.eval(`document.getElementById('title').textContent`), 'Кофейня');
+    assert.equal(await app.chat.eval(`document.querySelector('#kindChip .kc-full').textContent`), 'Сайт или сервис');
+    assert.equal(await app.chat.eval(`document.getElementById('status').hidden`), true);
+
+    // The "Продолжить" button asks the agent to go on, in the queue, once.
+    await app.chat.eval(`(document.querySelector('.continue').click(), 1)`);
+    const go = await app.host.waitFor((m) => m.type === 'send');
+    assert.deepEqual(go, { type: 'send', text: 'Продолжай с того места, где остановился.', mode: 'agent', power: 'auto', how: 'queue' });
+    assert.equal(await app.chat.eval(`document.querySelector('.continue').disabled`), true);
+
+    // The diagnostic line tells the host what the restore drew.
+    const diag = await app.host.waitFor((m) => m.type === 'shell.log' && m.text.startsWith('чат: беседа'));
+    assert.match(diag.text, /^чат: беседа «Кофейня» — записей 17, в ленте 13, высота \d+$/);
+  });
+});
+
+test('a restored conversation whose turn still runs keeps its last step open', async () => {
+  await withChat(async (app, c) => {
+    const entries = [{ kind: 'user', text: 'Запусти тесты' }, { kind: 'tool', text: 'x', meta: { tool: 'run_command', args: { command: 'npm test' } } }];
+    await app.host.send({ type: 'restore', sid: 'r2', title: 'Тесты', entries, busy: true });
+    await c.settle();
+    assert.equal(await app.chat.eval(`document.querySelector('.step').className`), 'step running cmd');
+    assert.equal(await app.chat.eval(`document.getElementById('statusText').textContent`), 'Работаю…');
+    assert.equal(await app.chat.eval(`document.querySelector('#log > :last-child').className`), 'waiting');
+    await app.host.send({ type: 'stepOut', sid: 'r2', text: 'passed\n' });
+    await app.host.send({ type: 'stepDone', sid: 'r2', ok: true, text: 'passed' });
+    await c.settle();
+    assert.equal(await app.chat.eval(`document.querySelector('.step').className`), 'step cmd ok');
+    assert.match(await app.chat.eval(`document.querySelector('.step-time').textContent`), /^показать вывод · \d+\.\d с$/);
+
+    // An empty stored conversation shows the start screen.
+    await app.host.send({ type: 'restore', sid: 'r3', title: '', entries: [], busy: false });
+    await c.settle();
+    assert.deepEqual(await c.feed(), ['start: Что создаём сегодня?']);
+    assert.equal(await app.chat.eval(`document.getElementById('status').hidden`), true);
+  });
+});
+
+test('messages of another conversation are dropped; reset starts a new one', async () => {
+  await withChat(async (app, c) => {
+    // The window passes conversation "b"; the chat itself shows "a" and drops what is not its own.
+    await app.host.send({ type: 'shell.view', sid: 'b' });
+    await app.host.send({ type: 'tabs', items: [{ id: 'a', title: 'A' }, { id: 'b', title: 'B' }], active: 'a' });
+    await app.host.send({ type: 'step', sid: 'b', tool: 'read_file', args: { path: 'x' } });
+    await app.host.send({ type: 'note', text: 'без беседы' });
+    await c.settle();
+    assert.deepEqual(await c.feed(), ['msg k-note: без беседы']);
+    assert.deepEqual(await app.chat.eval(`[...document.querySelectorAll('.tab')].map((t) => t.className + ' ' + t.textContent)`), ['tab active A✕', 'tab B✕']);
+
+    await app.host.send({ type: 'tabs', items: [{ id: 'b', title: 'B' }], active: 'b' });
+    await app.host.send({ type: 'busy', sid: 'b', on: true });
+    await app.host.send({ type: 'step', sid: 'b', tool: 'read_file', args: { path: 'x' } });
+    await c.settle();
+    assert.equal(await app.chat.eval(`document.querySelectorAll('.step').length`), 1);
+
+    await app.host.send({ type: 'reset', busy: false });
+    await c.settle();
+    assert.deepEqual(await c.feed(), ['start: Что создаём сегодня?']);
+    assert.equal(await app.chat.eval(`document.getElementById('status').hidden`), true);
+    assert.equal(await app.chat.eval(`document.getElementById('inp').dataset.hint`), 'Что сделаем? / — команды');
+  });
+});
