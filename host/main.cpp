@@ -22,6 +22,7 @@
 #include "workspace/files.h"
 #include "workspace/history_module.h"
 #include "workspace/keys.h"
+#include "workspace/project_delete.h"
 #include "workspace/settings.h"
 #include "workspace/workspace_module.h"
 
@@ -80,6 +81,7 @@ int main() {
   zhost::RememberedKeys remembered(data / "keys");
   zhost::KeysModule keys(out, services, workspace, rpc, remembered);
   zhost::HistoryModule history(out, history_worker, workspace, rpc, data / "history");
+  zhost::ProjectDeleteModule deletion(out, services, workspace, rpc, remembered, history);
   workspace.set_version_saver([&history](const std::string& project_id, const std::string& caption,
                                          const std::string& author) {
     history.save_version(project_id, caption, author);
@@ -94,6 +96,7 @@ int main() {
   router.add(apps);
   router.add(keys);
   router.add(history);
+  router.add(deletion);
 
 #ifdef ZR_HOST_PREVIEW
   auto preview = zhost::preview::make_preview_module(out, workspace);

@@ -244,6 +244,11 @@ void HistoryModule::push(const Project& project) {
   if (current && current->id == project.id) send_state();
 }
 
+std::string HistoryModule::remote_url(const std::string& project_id) const {
+  Place place = place_of(project_id);
+  return place.storage == "own" ? place.url : std::string();
+}
+
 void HistoryModule::forget_project(const std::string& project_id) {
   worker_.post([this, project_id] {
     open_.erase(project_id);

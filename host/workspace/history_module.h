@@ -26,6 +26,8 @@ class HistoryModule : public Module {
                     const std::string& author);
   // Deletes a project's history from this computer (the project is being deleted).
   void forget_project(const std::string& project_id);
+  // The user's own repository the history goes to, or empty.
+  std::string remote_url(const std::string& project_id) const;
 
  private:
   struct Place {

@@ -57,6 +57,15 @@ void WorkspaceModule::start() {
   });
 }
 
+std::optional<Project> WorkspaceModule::find_project(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  return path.empty() ? std::nullopt : list_.find(path);
+}
+
+void WorkspaceModule::forget_project(const fs::path& root) {
+  worker_.post([this, root] { remove_project(root.string()); });
+}
+
 bool WorkspaceModule::handle(const json& m) {
   const std::string type = m["type"];
   const std::string id = text_field(m, "id");

@@ -28,6 +28,10 @@ class WorkspaceModule : public Module, public Workspace {
   void set_version_saver(VersionSaver saver) { saver_ = std::move(saver); }
   // Tells the modules which project is current at start.
   void start();
+  // A listed project by its folder path.
+  std::optional<Project> find_project(const std::string& path) const;
+  // The project was deleted: it leaves the list and, when current, the window.
+  void forget_project(const std::filesystem::path& root);
 
   bool handle(const json& message) override;
 
