@@ -102,9 +102,21 @@ test('start-up order, routing by conversation, restore and side effects', async 
 
 test('the readiness queue and envelopes from other windows', async () => {
   const held = [];
+  const leaked = [];
   const server = createServer((req, res) => {
     if (req.url === '/hold.png') held.push(res);
-    else {
+    else if (req.url.startsWith('/got')) {
+      leaked.push(decodeURIComponent(req.url.slice(5)));
+      res.end();
+    } else if (req.url === '/chat') {
+      // A foreign site shown in the chat frame: it reports whatever reaches it and tries to talk
+      // to the host as if it were the chat.
+      res.setHeader('content-type', 'text/html; charset=utf-8');
+      res.end(`<script>
+        addEventListener('message', (e) => { new Image().src = '/got?' + encodeURIComponent(JSON.stringify(e.data)); });
+        parent.postMessage({ __zezodo: 'toHost', msg: { type: 'shell.log', text: 'чужое: сайт в рамке чата' } }, '*');
+        </script>`);
+    } else {
       res.setHeader('content-type', 'text/html; charset=utf-8');
       res.end(`<script>parent.postMessage({ __zezodo: 'toHost', msg: { type: 'shell.log', text: 'чужое: другой сайт' } }, '*');
         parent.postMessage({ __zezodo: 'menu', x: 1, y: 1, selection: 'чужое', path: '', code: '' }, '*');</script>`);
@@ -159,6 +171,17 @@ test('the readiness queue and envelopes from other windows', async () => {
       await app.chat.eval("toHost({ type: 'newTab' })");
       await app.host.waitFor((m) => m.type === 'newTab');
       assert.equal(app.host.received.some((m) => m.text === 'no type'), false);
+
+      // The chat frame navigated to a foreign site is neither listened to nor posted to.
+      await app.page.eval(`(document.getElementById('chat').src = 'http://127.0.0.1:${port}/chat', 1)`);
+      await app.page.waitFor("(() => { try { return !document.getElementById('chat').contentDocument; } catch { return true; } })()");
+      await sleep(500);
+      await app.host.send({ type: 'note', text: 'не для чужих' });
+      await app.host.send({ type: 'hostExit' });
+      await app.page.waitFor("!document.getElementById('pdfToast').hidden");
+      await sleep(500);
+      assert.deepEqual(leaked, []);
+      assert.deepEqual(app.host.received.filter((m) => String(m.text).startsWith('чужое')), []);
     });
   } finally {
     server.close();
