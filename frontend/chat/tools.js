@@ -35,6 +35,8 @@ const STATES = { running: 0, done: 1, failed: 2 };
 const text = (v) => (v === undefined || v === null ? '' : typeof v === 'string' ? v : JSON.stringify(v));
 const bold = (v) => `<b class="sv">${esc(text(v))}</b>`;
 const second = (v) => `<div class="step-sub">${esc(text(v))}</div>`;
+// A missing value (an older stored step without arguments) leaves the verb alone.
+const verbWith = (verb, v) => (text(v) === '' ? verb : `${verb} ${bold(v)}`);
 
 function pathOf(args) {
   if (Array.isArray(args.paths) && args.paths.length) return args.paths.map(text).join(', ');
@@ -57,13 +59,13 @@ export function stepLabel(tool, rawArgs, state) {
       return `${verb} ${bold(args.pattern)}${path ? ` в ${bold(path)}` : ''}`;
     case 'run_command':
       if (text(args.why).trim()) return `${esc(text(args.why))}${second(args.command)}`;
-      return `${verb} ${bold(args.command)}`;
+      return verbWith(verb, args.command);
     case 'create_project':
       return `${verb} ${bold(args.name)} на платформе`;
     case 'look_at_page':
-      return `${verb} ${bold(args.url)}${args.question ? second(args.question) : ''}`;
+      return `${verbWith(verb, args.url)}${args.question ? second(args.question) : ''}`;
     default:
-      return `${verb} ${bold(path)}`;
+      return verbWith(verb, path);
   }
 }
 

@@ -26,6 +26,8 @@ test('step labels by state, with every value escaped', () => {
     ['create_project', { name: 'shop' }, 'running', 'Завожу проект <b class="sv">shop</b> на платформе'],
     ['look_at_page', { url: '/', question: 'ок?' }, 'done', 'Посмотрел на страницу <b class="sv">/</b><div class="step-sub">ок?</div>'],
     ['fetch_url', { url: 'x' }, 'done', 'Шаг <b class="sv">fetch_url</b>'],
+    ['run_command', {}, 'failed', 'Не удалось выполнить'],
+    ['read_file', { path: '' }, 'running', 'Читаю'],
     ['mystery<img>', null, 'running', 'Шаг <b class="sv">mystery&lt;img&gt;</b>'],
     ['read_file', { path: '<img src=x onerror=1>' }, 'running', 'Читаю <b class="sv">&lt;img src=x onerror=1&gt;</b>'],
     ['run_command', { why: '<b>x</b>', command: '"q"' }, 'running', '&lt;b&gt;x&lt;/b&gt;<div class="step-sub">&quot;q&quot;</div>'],

@@ -11,9 +11,13 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 export async function withChat(run) {
   const app = await startApp({ buildDir, frontendDir });
   try {
-    // The chat announces itself with `ready` and `usage` once its handlers are in place.
-    await app.host.waitFor((m) => m.type === 'usage', 20000);
-    await run(app, helpers(app));
+    // The window listens to the host from `shell.ready` on; the chat's page is up when styled.
+    await app.host.waitFor((m) => m.type === 'shell.ready', 20000);
+    await app.chat.waitFor(`document.body.classList.contains('full')`, 20000);
+    const c = helpers(app);
+    // The host's messages reach the chat once the window has seen the chat ready.
+    await c.settle();
+    await run(app, c);
   } finally {
     await app.close();
   }
@@ -35,7 +39,9 @@ function helpers(app) {
     field: () => app.chat.eval(`document.getElementById('inp').textContent`),
     key: (key, modifiers = []) => app.page.key({ key, code: key.length === 1 ? `Key${key.toUpperCase()}` : key, modifiers }),
     sent: (type) => app.host.received.filter((m) => m.type === type),
-    // Each direct child of the feed as "class: text" (text cut to 80 characters).
-    feed: () => app.chat.eval(`[...document.getElementById('log').children].map((c) => c.className + ': ' + c.textContent.slice(0, 80))`),
+    // Each direct child of the feed as "class: text" (a step group by its header; text cut to 80
+    // characters).
+    feed: () => app.chat.eval(`[...document.getElementById('log').children].map((c) =>
+      c.className + ': ' + (c.querySelector(':scope > .grp-head') || c).textContent.slice(0, 80))`),
   };
 }

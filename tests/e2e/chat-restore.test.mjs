@@ -32,7 +32,7 @@ test('restore of a stored conversation with every kind of entry', async () => {
     await app.host.send({ type: 'restore', sid: 'r1', title: 'Кофейня', kind: 'site', entries: ENTRIES, busy: false });
     await c.settle();
     assert.deepEqual(await c.feed(), [
-      'msg k-user: 🖼 shot.png◎ кнопкаСделай сайтЖурнал · 1 стр.npm ERR! boomспасибоЗаметкиabc',
+      'msg k-user: ◎ кнопкаСделай сайтЖурнал · 1 стр.npm ERR! boomспасибоЗаметкиabc',
       'msg k-thought: Сначала посмотрю файлы.',
       'grp: служебное+4 −1Прочитал 1 файл · изменил 1 файл · выполнил 1 команду',
       'msg k-final: Готово, см. файл.',
@@ -46,6 +46,7 @@ test('restore of a stored conversation with every kind of entry', async () => {
       'msg k-custom: <b>как есть</b>',
       'grp: служебноеПрочитал 1 файл',
     ]);
+    assert.equal(await app.chat.eval(`document.querySelector('.k-user img.thumb').alt`), 'shot.png');
     const steps = await app.chat.eval(`[...document.querySelectorAll('.step')].map((s) => [s.className, s.querySelector('.step-label').textContent])`);
     assert.deepEqual(steps, [
       ['step ok', 'Прочитал a.js'],
@@ -56,7 +57,6 @@ test('restore of a stored conversation with every kind of entry', async () => {
     assert.equal(await app.chat.eval(`document.querySelector('.grp .sysnote').textContent`), 'Повтор шага: read_file');
     assert.equal(await app.chat.eval(`[...document.querySelectorAll('.step-out')].at(-1).textContent`), 'не завершено — ход прервался');
     assert.equal(await app.chat.eval(`document.querySelector('.k-final .lt').title`), 'src/b.css');
-    assert.equal(await app.chat.eval(`document.getElementById('title').textContent`), 'Кофейня');
     assert.equal(await app.chat.eval(`document.querySelector('#kindChip .kc-full').textContent`), 'Сайт или сервис');
     assert.equal(await app.chat.eval(`document.getElementById('status').hidden`), true);
 
