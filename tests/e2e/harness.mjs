@@ -14,6 +14,15 @@ export const repoRoot = resolve(here, '..', '..');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Applications still running when the test process ends (a failed or timed-out test) are killed
+// with it, so none is left behind.
+const running = new Set();
+process.on('exit', () => {
+  for (const pid of running) {
+    try { process.kill(-pid, 'SIGKILL'); } catch { /* gone */ }
+  }
+});
+
 async function freePort() {
   const server = createServer();
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
@@ -160,7 +169,7 @@ export async function startApp(options = {}) {
     XDG_CONFIG_HOME: join(home, '.config'),
     XDG_CACHE_HOME: join(home, '.cache'),
     TMPDIR: dir,
-    QT_QPA_PLATFORM: process.env.ZR_E2E_PLATFORM || 'offscreen',
+    QT_QPA_PLATFORM: options.platform || 'offscreen',
     QTWEBENGINE_CHROMIUM_FLAGS: '--disable-gpu --disable-features=VizDisplayCompositor',
     ...options.env,
   };
@@ -188,7 +197,11 @@ export async function startApp(options = {}) {
   let output = '';
   child.stdout.on('data', (d) => { output += d; });
   child.stderr.on('data', (d) => { output += d; });
-  const exited = new Promise((r) => child.on('exit', (code, signal) => r({ code, signal })));
+  running.add(child.pid);
+  const exited = new Promise((r) => child.on('exit', (code, signal) => {
+    running.delete(child.pid);
+    r({ code, signal });
+  }));
   let hasExited = false;
   exited.then(() => { hasExited = true; });
 

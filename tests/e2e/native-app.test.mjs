@@ -1,7 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startApp } from './harness.mjs';
 
@@ -76,5 +77,35 @@ test('quit_now exits with code 0 and kills a host that never reads, without hang
     assert.ok(state === 'gone' || state === 'Z', `host still running (${state})`);
   } finally {
     await app.close();
+  }
+});
+
+test('what the page stores survives a restart, and relaunch starts a new instance', async () => {
+  const home = mkdtempSync(join(tmpdir(), 'zr-home-'));
+  const first = await startApp({ frontendDir: fixture, home });
+  try {
+    await first.page.eval("localStorage.setItem('zezodo.layout', JSON.stringify({ side: true }))");
+    await first.page.eval(`${invoke('quit_now', {})}.catch(() => 0)`).catch(() => {});
+    assert.equal((await withTimeout(first.exited, 10000, 'no exit')).code, 0);
+  } finally {
+    await first.close();
+  }
+
+  const second = await startApp({ frontendDir: fixture, home });
+  try {
+    assert.equal(await second.page.eval("localStorage.getItem('zezodo.layout')"), '{"side":true}');
+    second.page.eval("window.__ZEZODO__.process.relaunch().catch(() => 0)").catch(() => {});
+    assert.equal((await withTimeout(second.exited, 10000, 'no exit on relaunch')).code, 0);
+    // The new instance runs the same executable and takes over the page.
+    let pid = '';
+    for (let i = 0; i < 100 && !pid; i += 1) {
+      pid = spawnSync('pgrep', ['-f', '-x', second.executable], { encoding: 'utf8' }).stdout.trim();
+      if (!pid) await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.ok(pid, 'no relaunched instance');
+    for (const p of pid.split('\n')) process.kill(Number(p), 'SIGKILL');
+  } finally {
+    await second.close();
+    rmSync(home, { recursive: true, force: true });
   }
 });
