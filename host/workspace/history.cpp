@@ -92,15 +92,15 @@ Outcome<std::unique_ptr<History>> History::open(const fs::path& git_dir, const f
   using Result = Outcome<std::unique_ptr<History>>;
   init_library();
   git_repository* repo = nullptr;
+  // A bare repository given its working tree only in memory: nothing (not even a ".git" link
+  // file) is written into the project folder.
   if (git_repository_open_bare(&repo, git_dir.c_str()) != 0) {
     git_repository_init_options options = GIT_REPOSITORY_INIT_OPTIONS_INIT;
-    options.flags = GIT_REPOSITORY_INIT_MKPATH | GIT_REPOSITORY_INIT_NO_DOTGIT_DIR;
-    options.workdir_path = worktree.c_str();
+    options.flags = GIT_REPOSITORY_INIT_MKPATH | GIT_REPOSITORY_INIT_BARE;
     options.initial_head = "main";
     if (git_repository_init_ext(&repo, git_dir.c_str(), &options) != 0)
       return Result::failure(last_error("история не создана"));
   }
-  // The project folder may have moved with its history: the working tree is always this one.
   if (git_repository_set_workdir(repo, worktree.c_str(), 0) != 0) {
     git_repository_free(repo);
     return Result::failure(last_error("история не открыта"));
