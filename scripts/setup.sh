@@ -11,13 +11,14 @@ packages=(
   qtkeychain-qt6-dev libqt6keychain1 libgl-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev
   libcurl4-openssl-dev libgit2-dev libcpp-httplib-dev
-  nodejs npm
   xvfb xauth xdotool dbus dbus-x11 gnome-keyring libsecret-tools xdg-utils fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Node.js may come from elsewhere than Debian (with its own npm); Debian's is the fallback.
+command -v node >/dev/null && command -v npm >/dev/null || missing+=(nodejs npm)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
