@@ -37,6 +37,13 @@ async function still(app) {
   return JSON.parse(last);
 }
 
+// Quits the way the application's own quit does, so the page's storage is written out.
+async function quit(app) {
+  await app.page.eval("(setTimeout(() => window.__ZEZODO__.invoke('quit_now', {}), 50), 1)");
+  await app.exited;
+  await app.close();
+}
+
 async function resize(app, width) {
   await app.cdp.Emulation.setDeviceMetricsOverride({ width, height: 800, deviceScaleFactor: 1, mobile: false });
   await app.page.waitFor(`innerWidth === ${width}`);
@@ -65,7 +72,9 @@ test('layout, shortcuts and the narrow-window rule', async () => {
     await app.page.key(ctrl('2', 'Digit2'));
     s = await still(app);
     assert.deepEqual([s.pane, s.view, s.pressed], [true, 'v-code', ['code']]);
-    assert.equal(await app.page.eval("getComputedStyle(document.querySelector('#viewSeg .on .lbl')).display"), 'inline');
+    assert.deepEqual(await app.page.eval("[...document.querySelectorAll('#viewSeg .lbl')].filter((l) => l.offsetWidth > 0).map((l) => l.textContent)"),
+      ['Код'], 'only the pressed button shows its label in a wide window');
+    await sleep(300);
     await app.page.key(ctrl('2', 'Digit2'));
     s = await still(app);
     assert.deepEqual([s.pane, s.pressed, s.view], [false, [], 'v-code'], 'the same view again closes the pane');
@@ -136,7 +145,7 @@ test('layout, shortcuts and the narrow-window rule', async () => {
     assert.equal(s.cols[3], Math.round(1400 * 0.445));
 
     // The layout survives a restart.
-    await app.close();
+    await quit(app);
     app = await startApp({ home, buildDir });
     await app.page.waitFor("document.readyState === 'complete'");
     await resize(app, 1400);
@@ -146,7 +155,7 @@ test('layout, shortcuts and the narrow-window rule', async () => {
 
     // A stored layout with only the pane open keeps the other defaults.
     await app.page.eval("localStorage.setItem('zezodo.layout', '{\"pane\":true}')");
-    await app.close();
+    await quit(app);
     app = await startApp({ home, buildDir });
     await app.page.waitFor("document.readyState === 'complete'");
     await resize(app, 1400);
