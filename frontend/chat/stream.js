@@ -14,6 +14,8 @@ import { scrollBottom } from './scroll.js';
 
 let queued = false;
 const SEAL_SIZE = 40;
+const WINDOW = 8192;
+const BUDGET_MS = 8;
 
 function freshStream(el, body) {
   return { el, body, raw: '', base: S.blocks.length, fixed: '', fixedBlocks: S.blocks.length, fixedOutput: false, tail: null,
@@ -30,11 +32,14 @@ export function onDelta(msg) {
     S.stream = freshStream(el, body);
   }
   S.stream.raw += typeof msg.text === 'string' ? msg.text : '';
-  if (!queued) {
-    queued = true;
-    nextFrame(repaint);
-  }
+  queueRepaint();
   scrollBottom();
+}
+
+function queueRepaint() {
+  if (queued) return;
+  queued = true;
+  nextFrame(repaint);
 }
 
 const render = (text) => md(text, { registry: S.blocks, embedded: S.embedded });
@@ -48,6 +53,7 @@ function repaint() {
   queued = false;
   let st = S.stream;
   if (!st) return;
+  const started = performance.now();
   const visible = visibleText(st.raw);
   // Text that an earlier repaint fixed has become hidden (a late protocol marker): start over.
   if (!visible.startsWith(st.fixed)) {
@@ -55,29 +61,49 @@ function repaint() {
     S.blocks.length = st.base;
     st = S.stream = { ...freshStream(st.el, st.body), raw: st.raw, base: st.base };
   }
-  const chunks = stableChunks(visible.slice(st.fixed.length));
+  // When pieces arrive faster than frames are drawn, a frame takes a window of the text and a
+  // slice of time, and the answer catches up over the next frames.
+  const rest = visible.slice(st.fixed.length);
+  const cut = rest.length > WINDOW ? rest.indexOf('\n', WINDOW) : -1;
+  let windowed = cut > 0;
+  let chunks = stableChunks(windowed ? rest.slice(0, cut) : rest);
+  // A window without a fixable piece (one huge code block) cannot move on: take the whole rest.
+  if (windowed && chunks.length <= 2) {
+    windowed = false;
+    chunks = stableChunks(rest);
+  }
   S.blocks.length = st.fixedBlocks;
   // All but the last two pieces end at a complete line followed by a complete line: final.
-  for (const chunk of chunks.splice(0, Math.max(0, chunks.length - 2))) {
-    const html = render(chunk);
-    // Fixed pieces go into sealed blocks of a few dozen, so that a frame lays out the last block
-    // and the tail, not thousands of pieces (and blocks off screen not at all).
-    if (!st.seal || st.sealed >= SEAL_SIZE) {
-      st.seal = h('div', { class: 'md-seal' });
-      st.sealed = 0;
-      st.body.insertBefore(st.seal, st.tail);
-    }
-    st.seal.append(part(st, html));
-    st.sealed += 1;
-    st.fixed += `${chunk}\n`;
-    st.fixedBlocks = S.blocks.length;
-    st.fixedOutput ||= Boolean(html);
+  const fixable = Math.max(0, chunks.length - 2);
+  let done = 0;
+  while (done < fixable && (done === 0 || performance.now() - started < BUDGET_MS)) fix(st, chunks[done++]);
+  if (windowed || done < fixable) {
+    st.tail?.remove();
+    st.tail = null;
+    queueRepaint();
+    return;
   }
-  const html = chunks.map(render).reduce((out, p) => (out && p ? out + GAP + p : out + p), '');
+  const html = chunks.slice(done).map(render).reduce((out, p) => (out && p ? out + GAP + p : out + p), '');
   const tail = part(st, html);
   if (st.tail) st.tail.replaceWith(tail);
   else st.body.append(tail);
   st.tail = tail;
+}
+
+function fix(st, chunk) {
+  const html = render(chunk);
+  // Fixed pieces go into sealed blocks of a few dozen, so that a frame lays out the last block
+  // and the tail, not thousands of pieces (and blocks off screen not at all).
+  if (!st.seal || st.sealed >= SEAL_SIZE) {
+    st.seal = h('div', { class: 'md-seal' });
+    st.sealed = 0;
+    st.body.insertBefore(st.seal, st.tail);
+  }
+  st.seal.append(part(st, html));
+  st.sealed += 1;
+  st.fixed += `${chunk}\n`;
+  st.fixedBlocks = S.blocks.length;
+  st.fixedOutput ||= Boolean(html);
 }
 
 export function removeStream() {

@@ -69,6 +69,31 @@ test('a complete turn: send, streamed answer, steps and groups, final answer', a
   });
 });
 
+test('a long stream shows the same answer as its final text', async () => {
+  await withChat(async (app, c) => {
+    const pieces = ['Абзац про **проект**, ', 'с `кодом` и https://example.com/a.\n\n', '1. пункт\n2. пункт\n\n',
+      '```js\nconst a = 1;\n\nconst b = 2;\n```\n\n', '| a | b |\n|---|---|\n| 1 | 2 |\n\n', '> цитата\n\n', '## Раздел\n', 'строка\n\n'];
+    let text = '';
+    for (let i = 0; i < 3000; i += 1) text += pieces[i % pieces.length];
+    await app.host.send({ type: 'busy', on: true });
+    for (let i = 0; i < text.length; i += 31) app.host.send({ type: 'delta', text: text.slice(i, i + 31) });
+    await c.settle();
+    // Caught up when two looks 50 ms apart see the same text.
+    const live = await app.chat.waitFor(`(() => {
+      const t = document.querySelector('#log .live').textContent;
+      const same = t === window.lastLive;
+      window.lastLive = t;
+      return same && t;
+    })()`, 60000);
+    await app.host.send({ type: 'final', text });
+    await c.settle();
+    assert.equal(await app.chat.eval(`document.querySelectorAll('#log .live').length`), 0);
+    const final = await app.chat.eval(`document.querySelector('#log .k-final').textContent`);
+    assert.ok(final.length > 40000, String(final.length));
+    assert.equal(live, final);
+  });
+});
+
 test('a final answer replaces the live one; a turn error closes running steps', async () => {
   await withChat(async (app, c) => {
     await app.host.send({ type: 'busy', on: true });
