@@ -130,19 +130,27 @@ Outcome<std::unique_ptr<SiteServer>> SiteServer::start(SiteConfig config) {
   }
   std::unique_ptr<SiteServer> s(new SiteServer(std::move(config)));
   s->route();
-  s->port_ = s->server_->bind_to_any_port("127.0.0.1");
-  if (s->port_ <= 0) return R::failure("не удалось открыть порт для предпросмотра");
+  const int http_port = s->server_->bind_to_any_port("127.0.0.1");
+  if (http_port <= 0) return R::failure("не удалось открыть порт для предпросмотра");
+  s->port_ = http_port;
   httplib::Server* srv = s->server_.get();
   s->thread_ = std::thread([srv] { srv->listen_after_bind(); });
   // stop() is a no-op until the loop runs; wait for it so the destructor can always stop it.
   for (int i = 0; i < 2000 && !srv->is_running(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  if (s->config_.upstream) {
+    auto front = TcpFront::start(http_port, *s->config_.upstream);
+    if (!front.ok()) return R::failure(front.error);
+    s->front_ = std::move(*front.value);
+    s->port_ = s->front_->port();
+  }
   return R::success(std::move(s));
 }
 
 SiteServer::~SiteServer() {
   stopping_ = true;
+  front_.reset();
   server_->stop();
   if (thread_.joinable()) thread_.join();
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/module.h"
+#include "preview/tcp_front.h"
 #include "preview/upstream_proxy.h"
 
 namespace httplib {
@@ -46,8 +47,9 @@ class SiteServer {
 
   SiteConfig config_;
   std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<TcpFront> front_;  // with a dev server: the public door, for WebSockets
   std::atomic<bool> stopping_{false};
-  int port_ = 0;
+  int port_ = 0;  // the public port
   std::thread thread_;
 };
 
