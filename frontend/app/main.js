@@ -58,3 +58,6 @@ window.addEventListener('resize', () => emit('window-resized'));
 
 applyPlatformLabels();
 applyLayout();
+requestAnimationFrame(() => {
+  requestAnimationFrame(() => document.getElementById('app').classList.remove('still'));
+});

@@ -126,6 +126,7 @@ test('the readiness queue and envelopes from other windows', async () => {
   const { port } = server.address();
   try {
     await withApp(`<img src="http://127.0.0.1:${port}/hold.png">`, async (app) => {
+      await app.host.waitFor((m) => m.type === 'shell.apps');
       await app.chat.waitFor("typeof window.got === 'object'");
       await app.host.send({ type: 'reset' });
       await app.host.send({ type: 'note', text: '1' });
@@ -190,6 +191,8 @@ test('the readiness queue and envelopes from other windows', async () => {
 
 test('host exit, error reporting and the chat context menu', async () => {
   await withApp('', async (app) => {
+    await app.cdp.Emulation.setDeviceMetricsOverride({ width: 1400, height: 800, deviceScaleFactor: 1, mobile: false });
+    await app.page.waitFor('innerWidth === 1400');
     await app.host.waitFor((m) => m.type === 'shell.apps');
     await app.chat.waitFor("document.readyState === 'complete'");
 
@@ -228,6 +231,7 @@ test('host exit, error reporting and the chat context menu', async () => {
     assert.deepEqual(await app.chat.eval(got), [{ __zezodo: 'menuState', open: true }, { __zezodo: 'menuState', open: false }]);
 
     await app.host.send({ type: 'shell.projects', items: [], current: '/home/u/site' });
+    await app.page.waitFor(withModule('project.js', "m.currentProject() === '/home/u/site'"));
     await app.chat.eval("post({ __zezodo: 'menu', x: 10, y: 10, selection: '', path: 'src/app.js', code: '' })");
     await app.page.waitFor("document.querySelector('.menu')");
     const labels = await app.page.eval("[...document.querySelectorAll('.menu .mi-t')].map((e) => e.textContent)");

@@ -54,6 +54,7 @@ test('layout, shortcuts and the narrow-window rule', async () => {
   let app = await startApp({ home, buildDir });
   try {
     await app.page.waitFor("document.readyState === 'complete'");
+    assert.equal((await app.page.eval(state)).cols[0], 264, 'the side bar is in place at once, not slid in');
     await resize(app, 1400);
     let s = await still(app);
     assert.equal(s.side, true);
