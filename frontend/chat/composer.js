@@ -11,7 +11,7 @@ import { slashKeys, updateSlash, hideSlash } from './slash_menu.js';
 import { queueHasItems, takeLastQueued } from './queue.js';
 import { attachFiles } from './attachments.js';
 
-export function sendNow(alternate = false) {
+function sendNow(alternate = false) {
   let text = readValue().trim();
   if (!text && $('files').children.length) text = 'Посмотри на вложение';
   if (!text) return;

@@ -25,7 +25,7 @@ export const readValue = () => read(field()).replace(/\n+$/, '');
 
 const lineNodes = (text) => text.split('\n').flatMap((line, i) => (i ? [h('br'), line] : [line])).filter((n) => n !== '');
 
-export function writeValue(text) {
+function writeValue(text) {
   const nodes = valuePieces(String(text ?? '')).flatMap((p) =>
     p.url ? [h('a', { href: p.url }, p.text)] : lineNodes(p.text),
   );
@@ -33,7 +33,7 @@ export function writeValue(text) {
   field().replaceChildren(...nodes);
 }
 
-export function caretToEnd() {
+function caretToEnd() {
   const range = document.createRange();
   range.selectNodeContents(field());
   range.collapse(false);

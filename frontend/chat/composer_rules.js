@@ -1,6 +1,6 @@
 // Decisions of the composer that need no page: delivery while busy, the hint, and the Markdown
 // links its value carries.
-export const ANSWERS_OPENING = 'Ответы на вопросы плана';
+const ANSWERS_OPENING = 'Ответы на вопросы плана';
 
 // Delivery of a message written while the agent works.
 export function deliveryHow(setting, alternate, text) {

@@ -29,7 +29,7 @@ function tokenizer(comment) {
 const TOKENS = { slash: tokenizer(COMMENT_SLASH), hash: tokenizer(COMMENT_HASH) };
 const CLASSES = ['hc', 'hs', 'hn', 'hk'];
 
-export function commentStyle(lang) {
+function commentStyle(lang) {
   return !lang || HASH_LANGS.has(lang) ? 'hash' : 'slash';
 }
 

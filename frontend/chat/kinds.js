@@ -1,6 +1,6 @@
 // The kinds of work a conversation can be about. The start screen draws them; the composer and
 // the slash commands need their names, colours and hints.
-export const KINDS = [
+const KINDS = [
   { id: 'site', title: 'Сайт или сервис', short: 'Сайт', colour: '#DDF160',
     hint: 'Опишите проект: что за бизнес, для кого, какие страницы', options: [] },
   { id: 'design', title: 'Дизайн', colour: '#9F8BE7', hint: 'Ссылка на Figma, скриншоты или описание стиля', options: [] },

@@ -7,7 +7,7 @@ import { codeBlockHtml } from './code_block.js';
 const OPEN_FENCE = /^([ \t]*)(`{3,}|~{3,})[ \t]*([^\s`]*)/;
 const SLOT = /\u0000(\d+)\u0000/g;
 
-export function normalize(text) {
+function normalize(text) {
   return String(text ?? '')
     .replace(/[\u0000-\u0002]/g, '')
     .replace(/\r\n?/g, '\n');
@@ -15,7 +15,7 @@ export function normalize(text) {
 
 // Finds fenced blocks: [{ from, to, indent, fence, lang, source }] by line index (to exclusive).
 // A fence that never closes runs to the end of the text: a stream or a cut-off answer.
-export function findFences(lines) {
+function findFences(lines) {
   const fences = [];
   for (let i = 0; i < lines.length; i += 1) {
     const open = OPEN_FENCE.exec(lines[i]);

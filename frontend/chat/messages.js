@@ -20,7 +20,7 @@ const DENIED = {
   read_file: 'файл не прочитан', fetch_url: 'страница не открыта',
 };
 
-export function deniedText(text) {
+function deniedText(text) {
   if (text === STOPPED_TEXT) return text;
   return `Отклонено — ${DENIED[text] || `действие «${text}» не выполнено`}`;
 }

@@ -1,6 +1,6 @@
 // The page's saved state: one JSON object under "zezodo.chat" in local storage, which the page
 // shares with the window. Anything unreadable reads as an empty object; failed writes are ignored.
-export const KEY = 'zezodo.chat';
+const KEY = 'zezodo.chat';
 
 export function readSaved(storage) {
   try {

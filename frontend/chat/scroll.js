@@ -11,7 +11,7 @@ const distance = () => {
   const f = feed();
   return f.scrollHeight - f.scrollTop - f.clientHeight;
 };
-export const nearBottom = (limit = 120) => distance() < limit;
+const nearBottom = (limit = 120) => distance() < limit;
 
 function jump() {
   st.own = true;

@@ -39,11 +39,6 @@ export function shellHtml(source) {
     .join('\n');
 }
 
-// One prompt before a whole command, however many lines it spans (permission cards).
-export function commandHtml(command) {
-  return PROMPT + hl(command, 'sh');
-}
-
 export function snippetCommand(source) {
   const lines = source.split('\n');
   if (!isTranscript(lines)) return source;

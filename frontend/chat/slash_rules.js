@@ -1,5 +1,5 @@
 // Slash commands of the composer and which of them a query matches.
-export const COMMANDS = [
+const COMMANDS = [
   { word: 'сайт', aliases: ['site'], kind: 'site', about: 'Новый сайт или сервис' },
   { word: 'дизайн', aliases: ['design'], kind: 'design', about: 'Стиль и макеты — по описанию или из Figma' },
   { word: 'презентация', aliases: ['deck', 'slides'], kind: 'deck', about: 'Слайды — Claude или GPT-6.1 Sol, быстро или с исследованием' },

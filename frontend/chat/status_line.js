@@ -35,8 +35,6 @@ export function statusOff() {
   $('statusTime').textContent = '';
 }
 
-export const statusOn = () => timer !== 0;
-
 export function stopTurn() {
   send('stop');
   statusOff();

@@ -37,7 +37,7 @@ export function startStep(tool, rawArgs, group = currentGroup()) {
   return step;
 }
 
-export function openStep(step, open) {
+function openStep(step, open) {
   step.el.classList.toggle('open', open);
   if (open) step.output.scrollTop = step.output.scrollHeight;
   step.redrawToggle?.();

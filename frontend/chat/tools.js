@@ -93,7 +93,7 @@ export function groupSummary({ counters, running, notes, sysNotes, label }) {
   return label && summary ? `${label} · ${lower(summary)}` : label || summary;
 }
 
-export const SYSTEM_NOTE_OPENINGS = [
+const SYSTEM_NOTE_OPENINGS = [
   'Повтор шага', 'Повтор падающего вызова', 'Третий одинаковый вызов', 'Повторяю одни и те же действия',
   'Работа большая — продолжаю сам', 'Скрыл из ответа инструмента', 'Переписка стала длинной',
   'Вызов инструмента пришёл в неверном виде', 'Модель описала действие, но не вызвала инструмент',

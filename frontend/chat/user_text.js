@@ -8,11 +8,11 @@ export const isAutoTask = (text, auto) => auto === true || AUTO_OPENINGS.some((o
 
 const lineCount = (body) => (body.endsWith('\n') ? body.slice(0, -1) : body).split('\n').length;
 
-export function looksLikeLog(body) {
+function looksLikeLog(body) {
   return LOG_MARKS.some((m) => body.includes(m)) || /at \S+:\d+/.test(body);
 }
 
-export function blockTitle(body, lang) {
+function blockTitle(body, lang) {
   const n = lineCount(body);
   if (looksLikeLog(body)) return `Журнал · ${n} стр.`;
   return `${lang ? lang.toUpperCase() : 'Код'} · ${n} стр.`;
@@ -48,7 +48,7 @@ const MD_LINK = /\[([^\]\n]*)\]\((https?:\/\/[^\s)]+)\)/g;
 const BARE = /https?:\/\/[^\s"'<>]+/g;
 const CUT = new Set(['.', ',', ';', ':', '!', '?', ']', "'", '»']);
 
-export function trimTail(url) {
+function trimTail(url) {
   let end = url;
   for (;;) {
     const last = end.slice(-1);
