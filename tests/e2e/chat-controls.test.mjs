@@ -99,3 +99,69 @@ test('a narrow panel asks for its width once every 3 seconds and covers itself b
     await app.chat.waitFor(`document.getElementById('tight').hidden`);
   });
 });
+
+test('context menu exchange with the window, error log, returned input and message actions', async () => {
+  await withChat(async (app, c) => {
+    await app.page.eval(`(window.envelopes = [], addEventListener('message', (e) => e.data && e.data.__zezodo && e.data.__zezodo !== 'toHost' && envelopes.push(e.data)), 1)`);
+    await app.host.send({ type: 'user', text: 'Поправь шапку' });
+    await app.host.send({ type: 'final', text: 'Вот так:\n\n```css\nh1 { color: red; }\n```' });
+    await c.settle();
+    const rightClick = async (selector) => {
+      const at = await app.page.eval(`(() => {
+        const frame = document.getElementById('chat').getBoundingClientRect();
+        const r = document.getElementById('chat').contentDocument.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+        return { x: frame.x + r.x + 5, y: frame.y + r.y + r.height / 2 };
+      })()`);
+      for (const type of ['mousePressed', 'mouseReleased']) {
+        await app.cdp.Input.dispatchMouseEvent({ type, x: at.x, y: at.y, button: 'right', clickCount: 1 });
+      }
+    };
+    await rightClick('.cb-code');
+    const menu = await app.page.waitFor(`envelopes.find((e) => e.__zezodo === 'menu')`);
+    assert.deepEqual({ ...menu, x: 0, y: 0 }, { __zezodo: 'menu', x: 0, y: 0, selection: '', path: '', code: 'h1 { color: red; }' });
+    await app.page.eval('(envelopes.length = 0, 1)');
+    await rightClick('#inp');
+    await c.settle();
+    assert.deepEqual(await app.page.eval(`envelopes.filter((e) => e.__zezodo === 'menu')`), [], 'the composer keeps its own menu');
+
+    // While the window's menu is open, Escape only closes it; the running turn goes on.
+    await app.host.send({ type: 'busy', on: true });
+    await app.page.eval(`(document.getElementById('chat').contentWindow.postMessage({ __zezodo: 'menuState', open: true }, '*'), 1)`);
+    await c.settle();
+    await c.focus();
+    await c.key('Escape');
+    await app.page.waitFor(`envelopes.some((e) => e.__zezodo === 'menuClose' && e.why === 'esc')`);
+    await c.settle();
+    assert.equal(c.sent('stop').length, 0);
+    await app.page.eval(`(document.getElementById('chat').contentWindow.postMessage({ __zezodo: 'menuState', open: false }, '*'), 1)`);
+    await c.settle();
+    await c.key('Escape');
+    await app.host.waitFor((m) => m.type === 'stop');
+
+    await app.chat.eval(`(setTimeout(() => { throw new Error('проверка журнала'); }), 1)`);
+    const logged = await app.host.waitFor((m) => m.type === 'shell.log' && m.text.includes('проверка журнала'));
+    assert.match(logged.text, /^чат: .*проверка журнала :\d+$/);
+    await app.chat.eval(`(Promise.reject(new Error('x'.repeat(3000))), 1)`);
+    const rejected = await app.host.waitFor((m) => m.type === 'shell.log' && m.text.startsWith('чат (обещание): '));
+    assert.equal(rejected.text.length, 2000);
+
+    // A task the host could not deliver comes back, but never over what the user typed.
+    await app.host.send({ type: 'restoreInput', text: 'вернулось' });
+    await c.settle();
+    assert.equal(await c.field(), 'вернулось');
+    await app.host.send({ type: 'restoreInput', text: 'снова' });
+    await c.settle();
+    assert.equal(await c.field(), 'вернулось');
+
+    // Shift+Tab moves to the next permission mode.
+    await c.focus();
+    await c.key('Tab', ['Shift']);
+    assert.deepEqual(await app.host.waitFor((m) => m.type === 'mode.set'), { type: 'mode.set', permissionMode: 'acceptEdits' });
+
+    // A user message copies itself and goes back into the composer for editing.
+    await app.chat.eval(`(document.getElementById('inp').replaceChildren(), document.querySelector('.umeta button').click(), 1)`);
+    assert.deepEqual(await app.host.waitFor((m) => m.type === 'copy'), { type: 'copy', text: 'Поправь шапку' });
+    await app.chat.eval(`(document.querySelectorAll('.umeta button')[1].click(), 1)`);
+    assert.equal(await c.field(), 'Поправь шапку');
+  });
+});
