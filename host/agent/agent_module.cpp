@@ -66,6 +66,7 @@ class AgentModule : public Module {
   void send_queue(const Conversation& c);  // with mutex_ held
   // Never with mutex_ held: it asks the conversation store for titles.
   void update_close_guard();
+  void refresh_close_guard();  // with guard_mutex_ held
   void spawn(std::function<void()> task);
 
   Outbox& out_;
@@ -152,7 +153,7 @@ void AgentModule::take_message(const json& m) {
     // with this reason. Queued and interrupting messages keep their own way.
     const std::string how = text_field(m, "how");
     if (c->run.running() && how != "queue" && how != "interrupt") {
-      answered = cards_.answer_all(sid, {"deny", text, json::object()});
+      answered = cards_.answer_all(sid, {"deny", text, json::object(), true});
     }
     if (answered.empty()) {
       delivery = c->run.deliver(request, how);
@@ -167,12 +168,6 @@ void AgentModule::take_message(const json& m) {
   if (!answered.empty()) {
     for (const std::string& id : answered) {
       send({{"type", "cardDone"}, {"id", id}, {"sid", sid}, {"text", "Отклонено: " + cut_chars(text, 80)}});
-    }
-    // The reason shows and stays as the user's message.
-    if (c->project) {
-      spawn([this, project_id = c->project->id, sid, text] {
-        TurnFeed(out_, workspace_, project_id, sid).user(text);
-      });
     }
     return;
   }
@@ -292,6 +287,9 @@ void AgentModule::work(std::shared_ptr<Conversation> c, TurnRequest request) {
     }
     if (project) outcome = run_task(*c, *project, request, *stop);
 
+    // The guard lock is held until `busy` is off, so a task started meanwhile (its start takes
+    // the same lock) cannot say `busy` before this one's end is said.
+    std::unique_lock guard(guard_mutex_);
     std::optional<TurnRequest> next;
     {
       std::lock_guard lock(mutex_);
@@ -300,17 +298,18 @@ void AgentModule::work(std::shared_ptr<Conversation> c, TurnRequest request) {
       if (next) {
         c->task = next->text;
         c->stop = std::make_shared<StopSignal>();
-      } else {
-        // Said under the lock, so a task started right after cannot be overtaken by it.
-        send({{"type", "busy"}, {"on", false}, {"sid", c->sid}});
-        if (c->run.idle() && conversations_[c->sid] == c) conversations_.erase(c->sid);
+      } else if (c->run.idle() && conversations_[c->sid] == c) {
+        conversations_.erase(c->sid);
       }
     }
-    update_close_guard();
+    refresh_close_guard();
     if (next) {
+      guard.unlock();
       request = *next;
       continue;
     }
+    send({{"type", "busy"}, {"on", false}, {"sid", c->sid}});
+    guard.unlock();
     if (project) workspace_.conversation_touched(project->id, c->sid);
     return;
   }
@@ -351,6 +350,10 @@ void AgentModule::send_queue(const Conversation& c) {
 
 void AgentModule::update_close_guard() {
   std::lock_guard guard(guard_mutex_);
+  refresh_close_guard();
+}
+
+void AgentModule::refresh_close_guard() {
   struct Running {
     std::optional<Project> project;
     std::string sid, task;

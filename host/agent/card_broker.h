@@ -19,6 +19,7 @@ struct CardReply {
   std::string choice;    // "allow", "allowRun", "deny", "answer" or a choice id of the card
   std::string feedback;  // the reason of a refusal, may be empty
   json answers;          // question cards: answers by question id
+  bool written = false;  // the feedback is a message the user wrote instead of answering
 };
 
 class CardBroker {

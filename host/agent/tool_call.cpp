@@ -22,6 +22,8 @@ std::optional<CardReply> ask_card(CallContext& ctx, json card) {
   ctx.feed.send(card);
   auto reply = ctx.cards.wait(id, ctx.stop);
   if (!reply) ctx.feed.send({{"type", "cardDone"}, {"id", id}, {"text", "Задача прервана"}});
+  // What the user wrote instead of answering stays in the conversation as their message.
+  if (reply && reply->written) ctx.feed.user(reply->feedback);
   return reply;
 }
 
@@ -85,7 +87,11 @@ CallOutcome ask_user(CallContext& ctx, const json& args) {
   if (!questions) return {ToolResult::failure("вопросы пришли в неверном виде: нужен массив questions с question и options")};
   auto reply = ask_card(ctx, {{"type", "ask"}, {"questions", *questions}, {"stage", "Жду ответа"}});
   if (!reply) return {ToolResult::failure("Прервано"), true};
-  if (reply->choice != "answer") return {ToolResult::failure("Пользователь не стал отвечать")};
+  if (reply->choice != "answer") {
+    std::string text = "Пользователь не стал отвечать";
+    if (!reply->feedback.empty()) text += " и написал: " + reply->feedback;
+    return {ToolResult::failure(text)};
+  }
   std::string shown, model = "Ответы пользователя:\n";
   for (const json& q : *questions) {
     std::string id = q["id"];

@@ -124,6 +124,23 @@ class RecordingOutbox : public Outbox {
     });
     return found;
   }
+  // The n-th (from 1) recorded message that matches.
+  json wait_nth(const std::function<bool(const json&)>& match, int n,
+                std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
+    std::unique_lock lock(mutex_);
+    json found;
+    changed_.wait_for(lock, timeout, [&] {
+      int seen = 0;
+      for (const json& m : messages_) {
+        if (match(m) && ++seen == n) {
+          found = m;
+          return true;
+        }
+      }
+      return false;
+    });
+    return found;
+  }
   json wait_type(const std::string& type,
                  std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
     return wait_for([&](const json& m) { return m.value("type", "") == type; }, timeout);

@@ -46,14 +46,11 @@ class AgentTurn : public ::testing::Test {
   }
   // The n-th message (from 1) of a type, once it is there.
   json nth(const std::string& type, int n) {
-    return out.wait_for([&, seen = 0](const json& m) mutable {
-      return m.value("type", "") == type && ++seen == n;
-    });
+    return out.wait_nth([&](const json& m) { return m.value("type", "") == type; }, n);
   }
   json finished(int n = 1) {
-    return out.wait_for([&, seen = 0](const json& m) mutable {
-      return m.value("type", "") == "busy" && m.value("on", true) == false && ++seen == n;
-    });
+    return out.wait_nth(
+        [](const json& m) { return m.value("type", "") == "busy" && m.value("on", true) == false; }, n);
   }
   std::vector<std::string> types(const std::vector<std::string>& wanted) {
     std::vector<std::string> got;
@@ -108,7 +105,9 @@ TEST_F(AgentTurn, WritesTheSiteAndStoresExactlyWhatItShowed) {
   EXPECT_EQ(streamed, "Создаю страницуГотово: создал index.html");
   for (const json& m : out.all()) {
     std::string t = m["type"];
-    if (t != "shell.closeGuard" && t != "models" && t != "notify") EXPECT_EQ(m.value("sid", ""), "c1") << m;
+    if (t != "shell.closeGuard" && t != "models" && t != "notify") {
+      EXPECT_EQ(m.value("sid", ""), "c1") << m;
+    }
   }
 
   // What `restore` will carry is what the chat was shown, in the same order.
@@ -176,7 +175,7 @@ TEST_F(AgentTurn, PermissionCardAllowsOneWriteAndRefusesAnother) {
   EXPECT_EQ(done[1]["text"], "Отклонено пользователем: не надо b");
   EXPECT_EQ(out.of_type("denied").at(0)["text"], "write_file");
   EXPECT_EQ(out.of_type("final").at(0)["text"], "Итог");
-  const json& told = server->requests()[2]["messages"].back();
+  json told = server->requests()[2]["messages"].back();
   EXPECT_NE(told["content"].get<std::string>().find("не надо b"), std::string::npos);
   // A late or repeated answer settles nothing and starts nothing.
   reply_card(second, "allow");
@@ -199,7 +198,7 @@ TEST_F(AgentTurn, AllowUntilTheEndOfTheTaskAsksOnce) {
 }
 
 TEST_F(AgentTurn, StopDuringALongCommandKillsItAndKeepsTheConversationConsistent) {
-  start({{"replies", {{{"calls", {call("run_command", {{"command", "echo $$ > long.pid; echo working; sleep 60"}})}}}}}}});
+  start({{"replies", {{{"calls", {call("run_command", {{"command", "echo $$ > long.pid; echo working; sleep 60"}})}}}}}});
   task("Запусти долгую команду");
   reply_card(nth("approval", 1), "allow");
   ASSERT_FALSE(out.wait_for([](const json& m) { return m.value("type", "") == "stepOut"; }).is_null());
@@ -222,7 +221,7 @@ TEST_F(AgentTurn, StopDuringALongCommandKillsItAndKeepsTheConversationConsistent
 }
 
 TEST_F(AgentTurn, StopWhileACardWaitsSettlesTheCard) {
-  start({{"replies", {{{"calls", {call("write_file", {{"path", "x.txt"}, {"content", "x"}})}}}}}}});
+  start({{"replies", {{{"calls", {call("write_file", {{"path", "x.txt"}, {"content", "x"}})}}}}}});
   task("Запиши файл");
   json card = nth("approval", 1);
   send({{"type", "stop"}});
@@ -310,7 +309,7 @@ TEST_F(AgentTurn, QuestionCardAnswersReachTheModel) {
   EXPECT_EQ(ask["questions"][0]["options"][1]["description"], "свежий");
   send({{"type", "cardReply"}, {"id", ask["id"]}, {"choice", "answer"}, {"answers", {{"color", "Зелёный"}}}});
   ASSERT_FALSE(finished().is_null());
-  const json& told = server->requests()[1]["messages"].back();
+  json told = server->requests()[1]["messages"].back();
   EXPECT_NE(told["content"].get<std::string>().find("Какой цвет? — Зелёный"), std::string::npos);
 }
 
@@ -371,7 +370,9 @@ TEST_F(AgentTurn, ModelsContextAndTheKeyFromTheKeychain) {
 
   // The key went to the server and nowhere else.
   for (const auto& f : std::filesystem::recursive_directory_iterator(tmp.path())) {
-    if (f.is_regular_file()) EXPECT_EQ(read_file(f.path()).find("sesame"), std::string::npos) << f.path();
+    if (f.is_regular_file()) {
+      EXPECT_EQ(read_file(f.path()).find("sesame"), std::string::npos) << f.path();
+    }
   }
 }
 
@@ -402,8 +403,7 @@ TEST(AgentKill, ChildRunsATask) {
 
 TEST(AgentKill, KilledHostLosesNoStoredEntry) {
   TempFolder tmp;
-  ScriptedModelServer server(
-      {{"replies",
+  ScriptedModelServer server(json{{"replies",
         {{{"content", "Смотрю"}, {"calls", {call("list_dir", json::object())}}},
          {{"calls", {call("run_command", {{"command", "echo $$ > started.pid; sleep 60"}})}}}}}});
   // Everything the child needs is built before fork: the server's threads run in this process.

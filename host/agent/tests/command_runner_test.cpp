@@ -13,6 +13,7 @@
 namespace zhost::agent {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::read_file;
 using testing::TempFolder;
 

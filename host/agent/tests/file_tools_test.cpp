@@ -10,7 +10,6 @@
 namespace zhost::agent {
 namespace {
 
-using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
 
@@ -59,7 +58,7 @@ TEST_F(FileTools, ReadByLines) {
       {json::array(), false, "не указан путь", ""},
   };
   for (const Case& c : cases) {
-    auto r = read_file(root, c.args);
+    auto r = agent::read_file(root, c.args);
     EXPECT_EQ(r.ok, c.ok) << c.args << ": " << r.text;
     EXPECT_EQ(r.text.rfind(c.starts, 0), 0u) << c.args << ": " << r.text.substr(0, 80);
     EXPECT_NE(r.text.find(c.contains), std::string::npos) << c.args;
@@ -86,10 +85,10 @@ TEST_F(FileTools, WritePlansTheChangeThenAppliesIt) {
   EXPECT_EQ(plan.value->rel, "index.html");
   EXPECT_EQ(plan.value->change.added, 2);
   EXPECT_EQ(plan.value->change.removed, 1);
-  EXPECT_EQ(read_file(root / "index.html"), "<html>\n<h1>Привет</h1>\n</html>\n") << "planning writes nothing";
+  EXPECT_EQ(testing::read_file(root / "index.html"), "<html>\n<h1>Привет</h1>\n</html>\n") << "planning writes nothing";
   auto r = apply_write(*plan.value);
   ASSERT_TRUE(r.ok) << r.text;
-  EXPECT_EQ(read_file(root / "index.html"), args["content"]);
+  EXPECT_EQ(testing::read_file(root / "index.html"), args["content"]);
   struct stat st{};
   ::stat((root / "index.html").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0755u) << "the file keeps its permissions";
@@ -99,7 +98,7 @@ TEST_F(FileTools, WritePlansTheChangeThenAppliesIt) {
   auto fresh = plan_write(root, "write_file", {{"path", "pages/about.html"}, {"content", "a\nb\n"}}, true);
   ASSERT_TRUE(fresh.ok()) << fresh.error;
   ASSERT_TRUE(apply_write(*fresh.value).ok);
-  EXPECT_EQ(read_file(root / "pages" / "about.html"), "a\nb\n");
+  EXPECT_EQ(testing::read_file(root / "pages" / "about.html"), "a\nb\n");
   EXPECT_EQ(fresh.value->change.added, 2);
   EXPECT_EQ(fresh.value->change.removed, 0);
 }
@@ -125,9 +124,11 @@ TEST_F(FileTools, EditReplacesExactlyOneFragmentUnlessAskedForAll) {
   for (const Case& c : cases) {
     auto plan = plan_write(root, "edit_file", c.args, false);
     EXPECT_EQ(plan.ok() ? "" : plan.error, c.error) << c.args;
-    if (plan.ok()) EXPECT_EQ(plan.value->after, c.after) << c.args;
+    if (plan.ok()) {
+      EXPECT_EQ(plan.value->after, c.after) << c.args;
+    }
   }
-  EXPECT_EQ(read_file(tmp.path() / "outside" / "o.txt"), "Привет outside\n");
+  EXPECT_EQ(testing::read_file(tmp.path() / "outside" / "o.txt"), "Привет outside\n");
 }
 
 TEST(LineDiff, CountsAndHunks) {

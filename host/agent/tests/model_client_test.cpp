@@ -29,7 +29,7 @@ std::string closed_url() {
 }
 
 TEST(ModelClient, StreamsTheAnswerAndAssemblesCalls) {
-  ScriptedModelServer server({{"replies",
+  ScriptedModelServer server(json{{"replies",
                                {{{"content", {"Сейчас ", "создам"}},
                                  {"reasoning", "нужен файл"},
                                  {"calls", {{{"name", "write_file"}, {"arguments", {{"path", "index.html"}, {"content", "<h1>Привет</h1>"}}}}}},
@@ -56,10 +56,10 @@ TEST(ModelClient, StreamsTheAnswerAndAssemblesCalls) {
 }
 
 TEST(ModelClient, ServerThatDoesNotStreamStillWorks) {
-  ScriptedModelServer server({{"replies",
+  ScriptedModelServer server(json{{"replies",
                                {{{"stream", false},
                                  {"content", "целиком"},
-                                 {"calls", {{{"name", "list_dir"}, {"arguments", "{}"}}, {{"name", "read_file"}, {"arguments", "{}"}}}}}}}}});
+                                 {"calls", {{{"name", "list_dir"}, {"arguments", "{}"}}, {{"name", "read_file"}, {"arguments", "{}"}}}}}}}});
   StopSignal stop;
   std::string streamed;
   auto reply = stream_chat(at(server), ask(), {[&](std::string_view s) { streamed += s; }, {}}, stop);
@@ -70,8 +70,8 @@ TEST(ModelClient, ServerThatDoesNotStreamStillWorks) {
 }
 
 TEST(ModelClient, FailuresSayWhatToDo) {
-  ScriptedModelServer failing({{"replies", {{{"status", 500}, {"error", "out of memory"}}}}});
-  ScriptedModelServer locked({{"key", "sesame"}});
+  ScriptedModelServer failing(json{{"replies", {{{"status", 500}, {"error", "out of memory"}}}}});
+  ScriptedModelServer locked(json{{"key", "sesame"}});
   struct Case {
     const char* name;
     ModelEndpoint endpoint;
@@ -97,7 +97,7 @@ TEST(ModelClient, FailuresSayWhatToDo) {
 }
 
 TEST(ModelClient, StopCancelsARequestThatWouldNeverEnd) {
-  ScriptedModelServer server({{"replies", {{{"content", "начинаю"}, {"hang", true}}}}});
+  ScriptedModelServer server(json{{"replies", {{{"content", "начинаю"}, {"hang", true}}}}});
   StopSignal stop;
   std::promise<void> first_piece;
   auto done = std::async(std::launch::async, [&] {
@@ -118,7 +118,7 @@ TEST(ModelClient, StopCancelsARequestThatWouldNeverEnd) {
 }
 
 TEST(ModelClient, ListsModelsWithTheirContextWhereTold) {
-  ScriptedModelServer server({{"models",
+  ScriptedModelServer server(json{{"models",
                                {{{"id", "small"}, {"context_length", 8192}},
                                 {{"id", "vllm"}, {"max_model_len", 32768}},
                                 {{"id", "llama"}, {"meta", {{"n_ctx_train", 4096}}}},

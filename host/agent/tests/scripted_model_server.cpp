@@ -41,6 +41,7 @@ std::vector<std::string> events_of(const json& reply) {
   for (const json& call : reply.value("calls", json::array())) {
     std::string args = arguments_of(call);
     std::size_t half = args.size() / 2;
+    while (half > 0 && (static_cast<unsigned char>(args[half]) & 0xC0) == 0x80) --half;
     events.push_back(chunk({{"tool_calls",
                              {{{"index", index},
                                {"id", "call_" + std::to_string(index)},
