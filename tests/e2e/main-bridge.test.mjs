@@ -131,7 +131,7 @@ test('the readiness queue and envelopes from other windows', async () => {
       await app.host.send({ type: 'reset' });
       await app.host.send({ type: 'note', text: '1' });
       await app.host.send({ type: 'note', text: '2' });
-      await settle(app, '');
+      await settle(app, 'q');
       await sleep(200);
       assert.equal(await app.chat.eval("document.readyState === 'complete'"), false, 'the chat is still loading');
       assert.deepEqual(await app.chat.eval(got), [], 'nothing is posted before the chat is ready');
