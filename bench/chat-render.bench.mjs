@@ -13,12 +13,13 @@ const watch = `(() => {
   new PerformanceObserver((list) => {
     for (const e of list.getEntries()) bench.longTasks.push({ ms: e.duration, where: e.name });
   }).observe({ entryTypes: ['longtask'] });
-  // The message task ends when the chat has handled it: a timer set at its start runs right after.
+  // Listeners on the window run in the order they were added, so this one runs after the chat's
+  // own handling of the message; the event's time stamp is when its dispatch began.
   addEventListener('message', (e) => {
     if (!e.data || e.data.type !== 'restore') return;
-    bench.t0 = performance.now();
-    setTimeout(() => (bench.handled = performance.now()), 0);
-  }, true);
+    bench.t0 = e.timeStamp;
+    bench.handled = performance.now();
+  });
   return 1;
 })()`;
 

@@ -3,7 +3,19 @@ import { S } from './state.js';
 import { $ } from './dom.js';
 import { redrawHint } from './hint.js';
 
-export const feed = () => $('log');
+// A whole stored conversation is built off the page and inserted in one move.
+let building = null;
+export const feed = () => building || $('log');
+
+export function buildOffPage(fn) {
+  building = document.createDocumentFragment();
+  try {
+    fn();
+    $('log').append(building);
+  } finally {
+    building = null;
+  }
+}
 
 // Ends the current step group: the next step starts a new one.
 export function closeGroup() {

@@ -1,6 +1,6 @@
 // A conversation on screen: a new one (`reset`), a stored one (`restore`), and the turn state.
 import { S, handlers } from './state.js';
-import { replaceFeed, closeGroup } from './feed.js';
+import { replaceFeed, closeGroup, buildOffPage } from './feed.js';
 import { removeStream } from './stream.js';
 import { startStep, completeStep, closeOpenSteps, forgetSteps } from './steps.js';
 import { currentGroup } from './groups.js';
@@ -93,7 +93,9 @@ export function onRestore(msg) {
   let pending = null;
   holdScroll(true);
   try {
-    for (const entry of entries) pending = restoreEntry(entry, pending);
+    buildOffPage(() => {
+      for (const entry of entries) pending = restoreEntry(entry, pending);
+    });
   } finally {
     holdScroll(false);
   }
