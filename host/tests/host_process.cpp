@@ -138,8 +138,9 @@ json HostProcess::wait_for(const std::function<bool(const json&)>& pred, std::si
   return found;
 }
 
-json HostProcess::wait_type(const std::string& type, std::size_t since) {
-  return wait_for(of_type(type), since);
+json HostProcess::wait_type(const std::string& type, std::size_t since,
+                           std::chrono::milliseconds timeout) {
+  return wait_for(of_type(type), since, timeout);
 }
 
 std::vector<json> HostProcess::received() {

@@ -30,7 +30,8 @@ class HostProcess {
   // null after `timeout`.
   json wait_for(const std::function<bool(const json&)>& pred, std::size_t since = 0,
                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  json wait_type(const std::string& type, std::size_t since = 0);
+  json wait_type(const std::string& type, std::size_t since = 0,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
   std::vector<json> received();
   std::size_t count();
   // Standard error so far (the host's log).
