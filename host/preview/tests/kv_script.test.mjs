@@ -141,7 +141,8 @@ test('pins are numbered, capped at 30, clamped to their element and renumbered o
 });
 
 // The page part with a stand-in window: what it posts and how it treats foreign messages.
-function runPage({ framed }) {
+const wrapped = `(function () {\n'use strict';\n${coreSrc}\n${pageSrc}\n})();`;
+function runPage({ framed, script = wrapped }) {
   const listeners = {};
   const posted = [];
   const win = {
@@ -156,7 +157,7 @@ function runPage({ framed }) {
     document: {},
     requestAnimationFrame: () => 0,
   });
-  vm.runInContext(`(function () {\n'use strict';\n${coreSrc}\n${pageSrc}\n})();`, ctx);
+  vm.runInContext(script, ctx);
   const send = (source, data) => (listeners.message || []).forEach((fn) => fn({ source, data }));
   return { win, posted, listeners, send };
 }
@@ -177,4 +178,11 @@ test('in a frame it announces itself and answers where only to its parent', () =
   page.send(page.win.parent, { kv: 'where' });
   assert.deepEqual(JSON.parse(JSON.stringify(page.posted.map(([m]) => m))),
     [{ kv: true, type: 'where', path: '/blog/?p=2#top', scrollX: 0, scrollY: 121 }]);
+});
+
+// The build passes the script exactly as the intermediary serves it.
+const built = process.env.ZR_KV_SCRIPT;
+test('the script as served runs on its own and announces itself', { skip: !built && 'run through the build' }, () => {
+  const page = runPage({ framed: true, script: readFileSync(built, 'utf8') });
+  assert.deepEqual(page.posted.map(([m]) => m.type), ['pickerReady', 'designReady']);
 });
