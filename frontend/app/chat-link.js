@@ -55,21 +55,13 @@ function onEnvelope(e) {
   }
 }
 
-// A fast start may load the chat before this script runs: its load event is then already gone.
-function readyAlready(chat) {
-  try {
-    return chat.contentDocument.readyState === 'complete' &&
-      String(chat.contentWindow.location.href).split(/[?#]/)[0].endsWith('chat.html');
-  } catch {
-    return false;
-  }
-}
-
+// The chat is loaded only once the window listens: what it says at start (ready, usage) would
+// otherwise be lost.
 export function installChatLink() {
   window.addEventListener('message', onEnvelope);
   const chat = frame();
   chat.addEventListener('load', markChatReady);
-  if (readyAlready(chat)) markChatReady();
+  chat.src = chat.dataset.src;
 }
 
 // Whether the feed already shows a conversation rather than nothing or the start tiles.

@@ -151,7 +151,9 @@ const inChat = (expression) => `(() => {
 // one); env: extra environment; frontendDir: serve the pages from this folder instead of the
 // compiled-in copy; buildDir: where bin/zorevo-ri is (default build/); args: extra arguments.
 export async function startApp(options = {}) {
-  const buildDir = resolve(options.buildDir || join(repoRoot, 'build'));
+  // ZR_E2E_BUILD_DIR and ZR_E2E_FRONTEND_DIR point a whole run at another build or at the pages
+  // on disk.
+  const buildDir = resolve(options.buildDir || process.env.ZR_E2E_BUILD_DIR || join(repoRoot, 'build'));
   const runsDir = join(buildDir, 'e2e-runs');
   mkdirSync(runsDir, { recursive: true });
   const dir = mkdtempSync(join(runsDir, 'run-'));
@@ -174,7 +176,8 @@ export async function startApp(options = {}) {
     ...options.env,
   };
   if (process.getuid && process.getuid() === 0) env.QTWEBENGINE_DISABLE_SANDBOX = '1';
-  if (options.frontendDir) env.ZOREVO_FRONTEND_DIR = resolve(options.frontendDir);
+  const frontendDir = options.frontendDir || process.env.ZR_E2E_FRONTEND_DIR;
+  if (frontendDir) env.ZOREVO_FRONTEND_DIR = resolve(frontendDir);
   if (hostKind === 'scripted') {
     host = new ScriptedHost();
     env.ZR_SCRIPTED_HOST_PORT = String(await host.listen());
