@@ -24,7 +24,7 @@ namespace zhost::preview {
 
 struct DevCommand {
   std::filesystem::path cwd;
-  std::string command;                                     // a shell command line of our own
+  std::string command;                                   // a shell command line of our own
   std::vector<std::pair<std::string, std::string>> env;  // added to the host's environment
 };
 

@@ -31,7 +31,8 @@ PreviewModule::~PreviewModule() { shutdown(); }
 bool PreviewModule::handle(const json& m) {
   if (!m.is_object() || !m.contains("type") || !m["type"].is_string()) return false;
   const std::string& type = m["type"].get_ref<const std::string&>();
-  static const char* const kOurs[] = {"shell.ready", "preview", "shell.siteView", "shell.serverWatch",
+  static const char* const kOurs[] = {"shell.ready",         "preview",
+                                      "shell.siteView",      "shell.serverWatch",
                                       "shell.serverRestart", "shell.serverStop"};
   if (std::find(std::begin(kOurs), std::end(kOurs), type) == std::end(kOurs)) return false;
   // Asked before taking our lock, so the workspace's lock is never taken inside ours.
@@ -206,8 +207,7 @@ void PreviewModule::session_changed(unsigned long generation) {
 }
 
 std::unique_ptr<Module> make_preview_module(Outbox& out, const Workspace& workspace) {
-  return std::make_unique<PreviewModule>(out,
-                                         [&workspace] { return workspace.current_project(); });
+  return std::make_unique<PreviewModule>(out, [&workspace] { return workspace.current_project(); });
 }
 
 }  // namespace zhost::preview

@@ -48,7 +48,7 @@ class PreviewModule final : public Module {
   std::mutex mutex_;
   std::optional<Project> project_;  // the project whose site this module shows
   std::unique_ptr<SiteSession> session_;
-  unsigned run_ = 0;               // the log's run of `session_`
+  unsigned run_ = 0;              // the log's run of `session_`
   unsigned long generation_ = 0;  // of `session_`; events of older sessions are dropped
   bool quiet_ = false;            // the session started without the user asking
   bool restarting_ = false;

@@ -11,7 +11,8 @@ unsigned ServerLog::begin(const std::string& dir) {
   dir_ = dir;
   text_.clear();
   info_.reset();
-  if (watching_ && had_text) out_.send({{"type", "shell.serverLog"}, {"dir", dir_}, {"reset", true}});
+  if (watching_ && had_text)
+    out_.send({{"type", "shell.serverLog"}, {"dir", dir_}, {"reset", true}});
   return run_;
 }
 

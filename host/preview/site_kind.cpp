@@ -1,7 +1,6 @@
 #include "preview/site_kind.h"
 
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
 namespace zhost::preview {

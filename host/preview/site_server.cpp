@@ -1,14 +1,15 @@
 #include "preview/site_server.h"
 
+#include <httplib.h>
+
 #include <chrono>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 
-#include <httplib.h>
-
 #include "preview/html_inject.h"
 #include "preview/kv_script.h"
+#include "preview/loopback.h"
 #include "preview/static_site.h"
 
 namespace zhost::preview {
@@ -103,21 +104,6 @@ std::string request_line(const httplib::Request& req, const httplib::Response& r
 
 }  // namespace
 
-bool loopback_host(std::string_view host) {
-  if (host.empty()) return true;
-  std::string_view name = host;
-  if (name.front() == '[') {
-    const auto close = name.find(']');
-    if (close == std::string_view::npos) return false;
-    name = name.substr(0, close + 1);
-  } else if (const auto colon = name.rfind(':'); colon != std::string_view::npos) {
-    name = name.substr(0, colon);
-  }
-  std::string lower(name);
-  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower == "127.0.0.1" || lower == "localhost" || lower == "[::1]";
-}
-
 SiteServer::SiteServer(SiteConfig config)
     : config_(std::move(config)), server_(std::make_unique<httplib::Server>()) {}
 
@@ -161,7 +147,8 @@ void SiteServer::route() {
   srv.new_task_queue = [] { return new httplib::ThreadPool(24); };
   srv.set_keep_alive_timeout(2);
   srv.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-    if (loopback_host(req.get_header_value("Host"))) return httplib::Server::HandlerResponse::Unhandled;
+    if (loopback_host(req.get_header_value("Host")))
+      return httplib::Server::HandlerResponse::Unhandled;
     res.status = 403;
     res.set_content("forbidden host", "text/plain; charset=utf-8");
     return httplib::Server::HandlerResponse::Handled;

@@ -53,7 +53,4 @@ class SiteServer {
   std::thread thread_;
 };
 
-// Whether a Host header names this machine's loopback (any port); an absent one is accepted.
-bool loopback_host(std::string_view host_header);
-
 }  // namespace zhost::preview

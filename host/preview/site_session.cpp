@@ -31,7 +31,7 @@ std::unique_ptr<SiteSession> SiteSession::plain(const fs::path& root, ServerLog&
     return s;
   }
   s->site_ = std::move(*started.value);
-  s->state_ = {Phase::ready, false, true, s->site_->port(), std::nullopt, s->site_->url(),
+  s->state_ = {Phase::ready,       false, true, s->site_->port(), std::nullopt, s->site_->url(),
                s->site_->origin(), {}};
   log.write(run, "Сайт проекта: " + s->site_->url() + "\n");
   return s;
@@ -75,7 +75,8 @@ std::unique_ptr<SiteSession> SiteSession::dev(const fs::path& root, ServerLog& l
     s->state_.pid = s->dev_->pid();
   }
   const auto timeout = options.ready_timeout;
-  s->waiter_ = std::jthread([self, timeout](std::stop_token stop) { self->wait_ready(stop, timeout); });
+  s->waiter_ =
+      std::jthread([self, timeout](std::stop_token stop) { self->wait_ready(stop, timeout); });
   return s;
 }
 
@@ -158,7 +159,8 @@ void SiteSession::exited(int code) {
     std::lock_guard lock(mutex_);
     state_.running = false;
     if (state_.phase == Phase::ready) {
-      state_.failure = "Сервер разработки остановился (код " + std::to_string(code) + ")." + kSeeLog;
+      state_.failure =
+          "Сервер разработки остановился (код " + std::to_string(code) + ")." + kSeeLog;
     } else if (state_.phase == Phase::starting) {
       state_.failure = no_modules ? "Зависимости проекта не установлены: выполните «npm install» в "
                                     "папке проекта и попробуйте снова."

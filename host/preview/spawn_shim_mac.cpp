@@ -1,6 +1,6 @@
-#include "preview/spawn_shim.h"
-
 #include <string_view>
+
+#include "preview/spawn_shim.h"
 
 namespace zhost::preview {
 

@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Never created, touched or shown by the application; never part of the site either.
-constexpr std::array<std::string_view, 6> kServiceNames = {".git",  "dist",      ".next",
+constexpr std::array<std::string_view, 6> kServiceNames = {".git",   "dist",      ".next",
                                                            ".turbo", ".DS_Store", "node_modules"};
 
 bool hidden_segment(std::string_view seg) {
@@ -67,7 +67,8 @@ std::string encode_segment(std::string_view seg) {
   std::string out;
   for (const char ch : seg) {
     const auto c = static_cast<unsigned char>(ch);
-    if (std::isalnum(c) || std::string_view("-._~!$&'()*+,;=:@").find(ch) != std::string_view::npos) {
+    if (std::isalnum(c) ||
+        std::string_view("-._~!$&'()*+,;=:@").find(ch) != std::string_view::npos) {
       out += ch;
     } else {
       out += '%';
@@ -114,23 +115,23 @@ std::string content_type_for(const fs::path& file) {
     std::string_view ext, type;
   };
   static constexpr Entry kTypes[] = {
-      {".html", "text/html"},          {".htm", "text/html"},
-      {".css", "text/css"},            {".js", "text/javascript"},
-      {".mjs", "text/javascript"},     {".json", "application/json"},
-      {".map", "application/json"},    {".webmanifest", "application/manifest+json"},
-      {".txt", "text/plain"},          {".md", "text/plain"},
-      {".csv", "text/csv"},            {".xml", "application/xml"},
-      {".svg", "image/svg+xml"},       {".png", "image/png"},
-      {".jpg", "image/jpeg"},          {".jpeg", "image/jpeg"},
-      {".gif", "image/gif"},           {".webp", "image/webp"},
-      {".avif", "image/avif"},         {".ico", "image/x-icon"},
-      {".bmp", "image/bmp"},           {".woff", "font/woff"},
-      {".woff2", "font/woff2"},        {".ttf", "font/ttf"},
-      {".otf", "font/otf"},            {".mp4", "video/mp4"},
-      {".webm", "video/webm"},         {".ogg", "audio/ogg"},
-      {".mp3", "audio/mpeg"},          {".wav", "audio/wav"},
-      {".m4a", "audio/mp4"},           {".pdf", "application/pdf"},
-      {".wasm", "application/wasm"},   {".glb", "model/gltf-binary"},
+      {".html", "text/html"},        {".htm", "text/html"},
+      {".css", "text/css"},          {".js", "text/javascript"},
+      {".mjs", "text/javascript"},   {".json", "application/json"},
+      {".map", "application/json"},  {".webmanifest", "application/manifest+json"},
+      {".txt", "text/plain"},        {".md", "text/plain"},
+      {".csv", "text/csv"},          {".xml", "application/xml"},
+      {".svg", "image/svg+xml"},     {".png", "image/png"},
+      {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+      {".gif", "image/gif"},         {".webp", "image/webp"},
+      {".avif", "image/avif"},       {".ico", "image/x-icon"},
+      {".bmp", "image/bmp"},         {".woff", "font/woff"},
+      {".woff2", "font/woff2"},      {".ttf", "font/ttf"},
+      {".otf", "font/otf"},          {".mp4", "video/mp4"},
+      {".webm", "video/webm"},       {".ogg", "audio/ogg"},
+      {".mp3", "audio/mpeg"},        {".wav", "audio/wav"},
+      {".m4a", "audio/mp4"},         {".pdf", "application/pdf"},
+      {".wasm", "application/wasm"}, {".glb", "model/gltf-binary"},
       {".gltf", "model/gltf+json"},
   };
   std::string ext = file.extension().string();

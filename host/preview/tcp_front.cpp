@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "preview/loopback.h"
+
 namespace zhost::preview {
 namespace {
 
@@ -30,7 +32,8 @@ std::optional<std::string> header(std::string_view head, std::string_view name) 
   while (at != std::string_view::npos && at + 2 < head.size()) {
     const std::size_t start = at + 2;
     const std::size_t end = head.find("\r\n", start);
-    const std::string_view line = head.substr(start, end == std::string_view::npos ? head.npos : end - start);
+    const std::string_view line =
+        head.substr(start, end == std::string_view::npos ? head.npos : end - start);
     const std::size_t colon = line.find(':');
     if (colon != std::string_view::npos && lower(line.substr(0, colon)) == name) {
       std::string_view v = line.substr(colon + 1);
@@ -210,7 +213,12 @@ void TcpFront::serve(int client, unsigned long id) {
   const auto head = peek_head(client);
   if (head && !closing_) {
     const bool ws = is_websocket_upgrade(*head);
-    other = ws ? connect_to(up_.ip, up_.port) : connect_to("127.0.0.1", http_port_);
+    if (ws && !loopback_host(header(*head, "host").value_or(""))) {
+      const std::string_view refused = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+      write_all(client, refused.data(), refused.size());
+    } else {
+      other = ws ? connect_to(up_.ip, up_.port) : connect_to("127.0.0.1", http_port_);
+    }
     bool registered = false;
     {
       std::lock_guard lock(mutex_);
@@ -225,7 +233,7 @@ void TcpFront::serve(int client, unsigned long id) {
         // The head leaves the socket here: it goes on rewritten.
         std::string skip(head->size(), '\0');
         ok = ::recv(client, skip.data(), skip.size(), MSG_WAITALL) ==
-                 static_cast<ssize_t>(skip.size());
+             static_cast<ssize_t>(skip.size());
         const std::string rewritten = upstream_upgrade_head(*head, up_, own_origin());
         ok = ok && write_all(other, rewritten.data(), rewritten.size());
       }

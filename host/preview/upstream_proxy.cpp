@@ -27,13 +27,19 @@ bool listed(const std::array<std::string_view, N>& names, std::string_view name)
   return std::any_of(names.begin(), names.end(), [&](auto n) { return same_name(n, name); });
 }
 
-constexpr std::array<std::string_view, 9> kHopByHop = {
-    "Connection", "Keep-Alive", "Proxy-Connection", "Proxy-Authenticate", "Proxy-Authorization",
-    "TE",         "Trailer",    "Transfer-Encoding", "Upgrade"};
+constexpr std::array<std::string_view, 9> kHopByHop = {"Connection",
+                                                       "Keep-Alive",
+                                                       "Proxy-Connection",
+                                                       "Proxy-Authenticate",
+                                                       "Proxy-Authorization",
+                                                       "TE",
+                                                       "Trailer",
+                                                       "Transfer-Encoding",
+                                                       "Upgrade"};
 
 // Added to requests by the server library itself, or set anew for the dev server.
 constexpr std::array<std::string_view, 7> kRequestOwn = {
-    "REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT",
+    "REMOTE_ADDR", "REMOTE_PORT",     "LOCAL_ADDR",    "LOCAL_PORT",
     "Host",        "Accept-Encoding", "Content-Length"};
 
 // The dev server's own origin under any loopback name.

@@ -4,10 +4,10 @@
 // Requests are made to look as if the browser had asked the dev server itself, so that dev
 // servers that check Host or Origin serve them.
 
+#include <httplib.h>
+
 #include <atomic>
 #include <string>
-
-#include <httplib.h>
 
 namespace zhost::preview {
 

@@ -73,7 +73,8 @@ bool dies_within(pid_t pid, std::chrono::milliseconds limit) {
 TEST(DevProcess, RunsInTheFolderWithTheGivenEnvironmentAndReportsItsEnd) {
   testing::TempTree dir;
   Watch w;
-  auto p = DevProcess::start({dir.path(), "printf '%s|%s|' \"$PORT\" \"$(pwd)\"; printf 'готово'; exit 3",
+  auto p = DevProcess::start({dir.path(),
+                              "printf '%s|%s|' \"$PORT\" \"$(pwd)\"; printf 'готово'; exit 3",
                               {{"PORT", "41234"}}},
                              w.on_output(), w.on_exit());
   ASSERT_TRUE(p.ok()) << p.error;
@@ -95,9 +96,11 @@ TEST(DevProcess, ACharacterSplitBetweenWritesArrivesWhole) {
 TEST(DevProcess, RemembersTheLoopbackPortsItPrinted) {
   testing::TempTree dir;
   Watch w;
-  auto p = DevProcess::start(
-      {dir.path(), "echo 'Local: http://localhost:'; echo 'Network: http://10.0.0.2:80'; echo http://127.0.0.1:5173/", {}},
-      w.on_output(), w.on_exit());
+  auto p = DevProcess::start({dir.path(),
+                              "echo 'Local: http://localhost:'; echo 'Network: "
+                              "http://10.0.0.2:80'; echo http://127.0.0.1:5173/",
+                              {}},
+                             w.on_output(), w.on_exit());
   ASSERT_TRUE(p.ok());
   ASSERT_TRUE(w.wait_exit());
   EXPECT_EQ((*p.value)->mentioned_ports(), std::vector<int>{5173});

@@ -39,10 +39,10 @@ TEST(InjectScript, TagLoadsTheIntermediaryScriptByAbsolutePath) {
 
 TEST(IsHtmlType, NamesOnlyHtmlDocuments) {
   const std::pair<const char*, bool> cases[] = {
-      {"text/html", true},         {"text/html; charset=utf-8", true},
+      {"text/html", true},           {"text/html; charset=utf-8", true},
       {"TEXT/HTML;charset=x", true}, {" text/html", true},
-      {"text/htmlx", false},       {"application/xhtml+xml", false},
-      {"text/plain", false},       {"", false},
+      {"text/htmlx", false},         {"application/xhtml+xml", false},
+      {"text/plain", false},         {"", false},
   };
   for (const auto& [type, want] : cases) EXPECT_EQ(is_html_type(type), want) << type;
 }

@@ -10,7 +10,8 @@ namespace {
 
 TEST(LoopbackPorts, FindsTheAddressesDevServersPrint) {
   const std::pair<std::string, std::vector<int>> cases[] = {
-      {"  \x1b[32m➜\x1b[39m  \x1b[1mLocal\x1b[22m:   \x1b[36mhttp://localhost:\x1b[1m5173\x1b[22m/\x1b[39m\n",
+      {"  \x1b[32m➜\x1b[39m  \x1b[1mLocal\x1b[22m:   "
+       "\x1b[36mhttp://localhost:\x1b[1m5173\x1b[22m/\x1b[39m\n",
        {5173}},
       {"- Local:        http://localhost:3000\n- Network:      http://192.168.1.5:3000\n", {3000}},
       {"Listening on http://127.0.0.1:8080/ and http://[::1]:8081 and http://[::]:8082\n",

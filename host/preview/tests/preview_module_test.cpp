@@ -33,7 +33,8 @@ class PreviewModuleTest : public ::testing::Test {
     return Project{name, name, t.path()};
   }
   void make_module(SessionOptions options = {}) {
-    module = std::make_unique<PreviewModule>(out, [this] { return current; }, options);
+    module = std::make_unique<PreviewModule>(
+        out, [this] { return current; }, options);
   }
   void switch_to(const std::optional<Project>& p) {
     current = p;
@@ -77,7 +78,9 @@ TEST_F(PreviewModuleTest, APlainSiteIsServedQuietlyAsSoonAsItsProjectIsCurrent) 
   EXPECT_EQ((*shown)["quiet"], true);
   const std::string url = (*shown)["url"];
   EXPECT_EQ((*shown)["origin"], url.substr(0, url.size() - 1));
-  EXPECT_EQ(get(url), "<html><head><script src=\"/__zezodo/kv.js\"></script></head><body>Привет</body></html>");
+  EXPECT_EQ(
+      get(url),
+      "<html><head><script src=\"/__zezodo/kv.js\"></script></head><body>Привет</body></html>");
   auto info = out.wait_for("shell.serverInfo");
   ASSERT_TRUE(info);
   EXPECT_EQ((*info)["dir"], site.path().string());
@@ -123,8 +126,9 @@ TEST_F(PreviewModuleTest, AProjectChangeStopsTheOldServerAndTellsWhatTheNewProje
     switch_to(project(*k.tree, k.name));
     const auto sent = out.sent();
     ASSERT_EQ(sent.size(), mark + 1) << k.name;
-    EXPECT_EQ(sent.back(), (json{{"type", "shell.previewIdle"}, {"name", k.name}, {"text", k.text},
-                                 {"can", k.can}}))
+    EXPECT_EQ(
+        sent.back(),
+        (json{{"type", "shell.previewIdle"}, {"name", k.name}, {"text", k.text}, {"can", k.can}}))
         << k.name;
   }
   int status = 0;
@@ -154,12 +158,15 @@ TEST_F(PreviewModuleTest, AStoppedServerStaysStoppedUntilTheUserStartsIt) {
 
   std::size_t mark = out.size();
   EXPECT_TRUE(send({{"type", "shell.serverStop"}}));
-  const json stopped_info = {{"type", "shell.serverInfo"}, {"dir", site.path().string()},
-                             {"running", false}, {"port", port}};
-  const json stopped_idle = {{"type", "shell.previewIdle"}, {"name", "S"}, {"text", "Сервер остановлен."},
-                             {"can", true}};
+  const json stopped_info = {{"type", "shell.serverInfo"},
+                             {"dir", site.path().string()},
+                             {"running", false},
+                             {"port", port}};
+  const json stopped_idle = {
+      {"type", "shell.previewIdle"}, {"name", "S"}, {"text", "Сервер остановлен."}, {"can", true}};
   auto sent = out.sent();
-  EXPECT_EQ(std::vector<json>(sent.begin() + mark, sent.end()), (std::vector<json>{stopped_info, stopped_idle}));
+  EXPECT_EQ(std::vector<json>(sent.begin() + mark, sent.end()),
+            (std::vector<json>{stopped_info, stopped_idle}));
 
   mark = out.size();
   send({{"type", "shell.siteView"}});
@@ -218,7 +225,9 @@ TEST_F(DevPreviewTest, NpmRunDevIsStartedWaitedForAndPassedThroughTheIntermediar
 
   auto starting = out.wait_for("shell.previewStatus");
   ASSERT_TRUE(starting);
-  EXPECT_EQ(*starting, (json{{"type", "shell.previewStatus"}, {"state", "starting"}, {"text", "npm run dev"}}));
+  EXPECT_EQ(
+      *starting,
+      (json{{"type", "shell.previewStatus"}, {"state", "starting"}, {"text", "npm run dev"}}));
   auto info = out.wait_for("shell.serverInfo");
   ASSERT_TRUE(info);
   EXPECT_EQ((*info)["running"], true);
@@ -240,7 +249,8 @@ TEST_F(DevPreviewTest, NpmRunDevIsStartedWaitedForAndPassedThroughTheIntermediar
     return m.value("text", "").find("ready on http://localhost:") != std::string::npos;
   });
   ASSERT_TRUE(log);
-  EXPECT_NE((*log)["text"].get<std::string>().find("$ npm run dev  (PORT=" + std::to_string(dev_port) + ")"),
+  EXPECT_NE((*log)["text"].get<std::string>().find(
+                "$ npm run dev  (PORT=" + std::to_string(dev_port) + ")"),
             std::string::npos);
 
   // A restart is a new process on a new port; the old one is gone.
@@ -256,7 +266,8 @@ TEST_F(DevPreviewTest, NpmRunDevIsStartedWaitedForAndPassedThroughTheIntermediar
   EXPECT_NE(::kill(pid, 0), 0) << "the first dev server outlived its restart";
 
   // Ending the host ends the dev server.
-  info = out.wait_for("shell.serverInfo", mark, [](const json& m) { return m["running"] == true && m.contains("pid"); });
+  info = out.wait_for("shell.serverInfo", mark,
+                      [](const json& m) { return m["running"] == true && m.contains("pid"); });
   ASSERT_TRUE(info);
   const pid_t second = (*info)["pid"];
   module->shutdown();
@@ -272,11 +283,21 @@ TEST_F(DevPreviewTest, ADevServerThatFailsSaysWhyAndOffersARetry) {
     std::string text;
   };
   const Case cases[] = {
-      {"exits at once", "node -e \"process.exit(3)\"", true, {},
+      {"exits at once",
+       "node -e \"process.exit(3)\"",
+       true,
+       {},
        "Сервер разработки завершился с кодом 3. Подробности — во вкладке «Сервер» терминала."},
-      {"dependencies missing", "vite", false, {},
-       "Зависимости проекта не установлены: выполните «npm install» в папке проекта и попробуйте снова."},
-      {"never listens", "node -e \"setTimeout(() => {}, 30000)\"", true, {"npm run dev", 1s},
+      {"dependencies missing",
+       "vite",
+       false,
+       {},
+       "Зависимости проекта не установлены: выполните «npm install» в папке проекта и попробуйте "
+       "снова."},
+      {"never listens",
+       "node -e \"setTimeout(() => {}, 30000)\"",
+       true,
+       {"npm run dev", 1s},
        "Сервер разработки не ответил за 1 с. Подробности — во вкладке «Сервер» терминала."},
   };
   for (const auto& c : cases) {
@@ -287,7 +308,8 @@ TEST_F(DevPreviewTest, ADevServerThatFailsSaysWhyAndOffersARetry) {
     switch_to(project(app, c.name));
     const std::size_t mark = out.size();
     send({{"type", "preview"}});
-    auto failed = out.wait_for("shell.previewStatus", mark, [](const json& m) { return m["state"] == "failed"; });
+    auto failed = out.wait_for("shell.previewStatus", mark,
+                               [](const json& m) { return m["state"] == "failed"; });
     ASSERT_TRUE(failed) << c.name;
     EXPECT_EQ((*failed)["text"], c.text) << c.name;
     module.reset();
@@ -302,10 +324,13 @@ TEST_F(DevPreviewTest, ADevServerThatStopsAfterStartingIsReported) {
   switch_to(project(app, "App"));
   send({{"type", "preview"}});
   ASSERT_TRUE(out.wait_for("shell.preview"));
-  auto failed = out.wait_for("shell.previewStatus", 0, [](const json& m) { return m["state"] == "failed"; });
+  auto failed =
+      out.wait_for("shell.previewStatus", 0, [](const json& m) { return m["state"] == "failed"; });
   ASSERT_TRUE(failed);
-  EXPECT_EQ((*failed)["text"], "Сервер разработки остановился (код 7). Подробности — во вкладке «Сервер» терминала.");
-  auto info = out.wait_for("shell.serverInfo", 0, [](const json& m) { return m["running"] == false; });
+  EXPECT_EQ((*failed)["text"],
+            "Сервер разработки остановился (код 7). Подробности — во вкладке «Сервер» терминала.");
+  auto info =
+      out.wait_for("shell.serverInfo", 0, [](const json& m) { return m["running"] == false; });
   ASSERT_TRUE(info);
 }
 

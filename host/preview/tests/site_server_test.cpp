@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "preview/loopback.h"
 #include "temp_tree.h"
 
 namespace zhost::preview {
@@ -15,7 +16,8 @@ namespace {
 class StaticServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    site.write("index.html", "<!doctype html><html><head><title>Сайт</title></head><body>Привет</body></html>");
+    site.write("index.html",
+               "<!doctype html><html><head><title>Сайт</title></head><body>Привет</body></html>");
     site.write("docs/index.html", "<p>docs</p>");
     site.write("data.bin", std::string("0123456789"));
     site.write(".env", "API_KEY=secret");
@@ -40,9 +42,10 @@ TEST_F(StaticServerTest, PagesCarryTheScriptAndTheScriptIsServed) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
-  EXPECT_EQ(page->body,
-            "<!doctype html><html><head><script src=\"/__zezodo/kv.js\"></script><title>Сайт</title>"
-            "</head><body>Привет</body></html>");
+  EXPECT_EQ(
+      page->body,
+      "<!doctype html><html><head><script src=\"/__zezodo/kv.js\"></script><title>Сайт</title>"
+      "</head><body>Привет</body></html>");
 
   auto script = client->Get("/__zezodo/kv.js");
   ASSERT_TRUE(script);
@@ -96,8 +99,8 @@ TEST_F(StaticServerTest, TheProjectsOwn404PageIsUsed) {
 
 TEST_F(StaticServerTest, RefusesRequestsAddressedToOtherNames) {
   const std::pair<const char*, int> cases[] = {
-      {"evil.example", 403},       {"evil.example:80", 403}, {"127.0.0.1.nip.io", 403},
-      {"localhost", 200},          {"LOCALHOST:1234", 200},  {"[::1]:1234", 200},
+      {"evil.example", 403}, {"evil.example:80", 403}, {"127.0.0.1.nip.io", 403},
+      {"localhost", 200},    {"LOCALHOST:1234", 200},  {"[::1]:1234", 200},
   };
   for (const auto& [host, status] : cases) {
     auto r = client->Get("/", {{"Host", host}});
@@ -127,8 +130,13 @@ TEST(SiteServer, AMissingFolderIsAFailureNotAServer) {
 
 TEST(LoopbackHost, OnlyThisMachinesNames) {
   const std::pair<const char*, bool> cases[] = {
-      {"", true},          {"127.0.0.1:8080", true}, {"localhost", true}, {"[::1]", true},
-      {"[::1", false},     {"127.0.0.2", false},     {"example.com", false},
+      {"", true},
+      {"127.0.0.1:8080", true},
+      {"localhost", true},
+      {"[::1]", true},
+      {"[::1", false},
+      {"127.0.0.2", false},
+      {"example.com", false},
       {"localhost.evil.com:80", false},
   };
   for (const auto& [host, want] : cases) EXPECT_EQ(loopback_host(host), want) << host;

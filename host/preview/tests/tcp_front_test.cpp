@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -66,10 +67,12 @@ TEST(TcpFront, WebSocketsReachTheDevServerAsItsOwnAndEchoBothWays) {
   std::thread fake([&] {
     const int c = ::accept(dev, nullptr, nullptr);
     seen_head.set_value(read_head(c));
-    send_text(c, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n");
+    send_text(
+        c, "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n");
     char buf[64];
     ssize_t n;
-    while ((n = ::recv(c, buf, sizeof buf, 0)) > 0) ::send(c, buf, static_cast<size_t>(n), MSG_NOSIGNAL);
+    while ((n = ::recv(c, buf, sizeof buf, 0)) > 0)
+      ::send(c, buf, static_cast<size_t>(n), MSG_NOSIGNAL);
     ::close(c);
   });
 
@@ -78,7 +81,8 @@ TEST(TcpFront, WebSocketsReachTheDevServerAsItsOwnAndEchoBothWays) {
   const std::string own = (*site.value)->origin();
   const int client = connect_loopback((*site.value)->port());
   ASSERT_GE(client, 0);
-  send_text(client, "GET /_hmr?token=abc HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string((*site.value)->port()) +
+  send_text(client, "GET /_hmr?token=abc HTTP/1.1\r\nHost: 127.0.0.1:" +
+                        std::to_string((*site.value)->port()) +
                         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nOrigin: " + own +
                         "\r\nSec-WebSocket-Key: x\r\n\r\n");
   EXPECT_EQ(read_head(client).substr(0, 12), "HTTP/1.1 101");
@@ -87,9 +91,11 @@ TEST(TcpFront, WebSocketsReachTheDevServerAsItsOwnAndEchoBothWays) {
 
   const std::string head = seen_head.get_future().get();
   const std::string dev_origin = "http://localhost:" + std::to_string(dev_port);
-  EXPECT_EQ(head, "GET /_hmr?token=abc HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nOrigin: " +
-                      dev_origin + "\r\nSec-WebSocket-Key: x\r\nHost: localhost:" + std::to_string(dev_port) +
-                      "\r\n\r\n");
+  EXPECT_EQ(
+      head,
+      "GET /_hmr?token=abc HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nOrigin: " +
+          dev_origin + "\r\nSec-WebSocket-Key: x\r\nHost: localhost:" + std::to_string(dev_port) +
+          "\r\n\r\n");
 
   // Stopping the intermediary ends the open connection instead of waiting for it.
   site.value->reset();
@@ -97,6 +103,21 @@ TEST(TcpFront, WebSocketsReachTheDevServerAsItsOwnAndEchoBothWays) {
   EXPECT_EQ(::recv(client, &c, 1, 0), 0);
   ::close(client);
   fake.join();
+  ::close(dev);
+}
+
+TEST(TcpFront, AnUpgradeAddressedToAnotherNameIsRefused) {
+  int dev_port = 0;
+  const int dev = listen_loopback(&dev_port);
+  auto site = SiteServer::start({{}, Upstream{"127.0.0.1", dev_port}, nullptr});
+  ASSERT_TRUE(site.ok());
+  const int client = connect_loopback((*site.value)->port());
+  send_text(client, "GET /hmr HTTP/1.1\r\nHost: rebound.example:80\r\nUpgrade: websocket\r\n\r\n");
+  EXPECT_EQ(read_head(client).substr(0, 12), "HTTP/1.1 403");
+  // Nothing reached the dev server.
+  pollfd p{dev, POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 100), 0);
+  ::close(client);
   ::close(dev);
 }
 
@@ -111,8 +132,9 @@ TEST(TcpFront, RecognisesUpgradesAndRewritesOnlyWhatNamesTheIntermediary) {
   for (const auto& [head, want] : cases) EXPECT_EQ(is_websocket_upgrade(head), want) << head;
 
   const Upstream up{"::1", 3000};
-  EXPECT_EQ(upstream_upgrade_head("GET /ws HTTP/1.1\r\nHost: 127.0.0.1:9\r\nOrigin: http://evil.example\r\n\r\n",
-                                  up, "http://127.0.0.1:9"),
+  EXPECT_EQ(upstream_upgrade_head(
+                "GET /ws HTTP/1.1\r\nHost: 127.0.0.1:9\r\nOrigin: http://evil.example\r\n\r\n", up,
+                "http://127.0.0.1:9"),
             "GET /ws HTTP/1.1\r\nOrigin: http://evil.example\r\nHost: localhost:3000\r\n\r\n");
 }
 

@@ -50,14 +50,15 @@ class FakeDevServer {
     });
     // An event stream: the second event is sent only after the client saw the first.
     svr.Get("/events", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("text/event-stream", [this](size_t offset, httplib::DataSink& sink) {
-        if (offset == 0) return sink.write("data: 1\n\n", 9);
-        std::unique_lock lock(mutex);
-        if (!released.wait_for(lock, 5s, [this] { return release; })) return false;
-        sink.write("data: 2\n\n", 9);
-        sink.done();
-        return true;
-      });
+      res.set_chunked_content_provider(
+          "text/event-stream", [this](size_t offset, httplib::DataSink& sink) {
+            if (offset == 0) return sink.write("data: 1\n\n", 9);
+            std::unique_lock lock(mutex);
+            if (!released.wait_for(lock, 5s, [this] { return release; })) return false;
+            sink.write("data: 2\n\n", 9);
+            sink.done();
+            return true;
+          });
     });
     port = svr.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { svr.listen_after_bind(); });
@@ -127,8 +128,11 @@ TEST_F(ProxyTest, HtmlGetsTheScriptAndOtherContentPassesUntouched) {
 
 TEST_F(ProxyTest, TheDevServerSeesItselfAsTheOrigin) {
   const std::string own = site->origin();
-  auto r = client->Post("/echo?q=a+b", {{"Origin", own}, {"Referer", own + "/page"}, {"X-Custom", "kept"},
-                                        {"Accept-Encoding", "gzip, br"}},
+  auto r = client->Post("/echo?q=a+b",
+                        {{"Origin", own},
+                         {"Referer", own + "/page"},
+                         {"X-Custom", "kept"},
+                         {"Accept-Encoding", "gzip, br"}},
                         "payload", "text/plain");
   ASSERT_TRUE(r);
   const std::string dev_origin = "http://localhost:" + std::to_string(dev.port);
@@ -172,11 +176,17 @@ TEST(ProxyDown, AnUnreachableDevServerGivesAPageSayingSo) {
 
 TEST(ProxyHeaders, HopByHopAndLibraryHeadersNeverReachTheDevServer) {
   const Upstream up{"127.0.0.1", 5173};
-  const httplib::Headers in = {
-      {"Connection", "keep-alive"}, {"Keep-Alive", "5"},   {"Upgrade", "h2c"},
-      {"REMOTE_ADDR", "127.0.0.1"}, {"LOCAL_PORT", "1"},   {"Host", "127.0.0.1:4000"},
-      {"Content-Length", "7"},      {"Accept", "*/*"},     {"Origin", "http://127.0.0.1:40001"},
-      {"Referer", "http://127.0.0.1:4000/a"}, {"Cookie", "a=1"}};
+  const httplib::Headers in = {{"Connection", "keep-alive"},
+                               {"Keep-Alive", "5"},
+                               {"Upgrade", "h2c"},
+                               {"REMOTE_ADDR", "127.0.0.1"},
+                               {"LOCAL_PORT", "1"},
+                               {"Host", "127.0.0.1:4000"},
+                               {"Content-Length", "7"},
+                               {"Accept", "*/*"},
+                               {"Origin", "http://127.0.0.1:40001"},
+                               {"Referer", "http://127.0.0.1:4000/a"},
+                               {"Cookie", "a=1"}};
   const auto out = upstream_request_headers(in, up, "http://127.0.0.1:4000");
   const httplib::Headers want = {{"Accept", "*/*"},
                                  {"Origin", "http://127.0.0.1:40001"},  // not ours: kept
@@ -190,13 +200,18 @@ TEST(ProxyHeaders, HopByHopAndLibraryHeadersNeverReachTheDevServer) {
 TEST(ProxyHeaders, LocationsOnTheDevServerBecomePaths) {
   const Upstream up{"::1", 3000};
   const std::pair<const char*, const char*> cases[] = {
-      {"http://localhost:3000/a/b?c", "/a/b?c"}, {"http://127.0.0.1:3000", "/"},
-      {"http://[::1]:3000?x=1", "/?x=1"},        {"http://localhost:30001/a", "http://localhost:30001/a"},
-      {"/relative", "/relative"},                {"https://localhost:3000/a", "https://localhost:3000/a"},
+      {"http://localhost:3000/a/b?c", "/a/b?c"},
+      {"http://127.0.0.1:3000", "/"},
+      {"http://[::1]:3000?x=1", "/?x=1"},
+      {"http://localhost:30001/a", "http://localhost:30001/a"},
+      {"/relative", "/relative"},
+      {"https://localhost:3000/a", "https://localhost:3000/a"},
   };
   for (const auto& [loc, want] : cases) {
-    const auto out = browser_response_headers({{"Location", loc}, {"Transfer-Encoding", "chunked"},
-                                               {"Content-Length", "3"}, {"Set-Cookie", "s=1"}},
+    const auto out = browser_response_headers({{"Location", loc},
+                                               {"Transfer-Encoding", "chunked"},
+                                               {"Content-Length", "3"},
+                                               {"Set-Cookie", "s=1"}},
                                               up);
     EXPECT_EQ(out, (httplib::Headers{{"Location", want}, {"Set-Cookie", "s=1"}})) << loc;
   }
