@@ -106,14 +106,14 @@ int main(int argc, char** argv) {
   }
   std::this_thread::sleep_for(300ms);  // the shell's prompt
   const double cpu_before = bench::cpu_seconds();
-  const double shown = run(terms, listener, id.value(),
-                           "cat '" + file.string() + "'; echo MARK''ONE\n", "MARKONE");
+  const double shown =
+      run(terms, listener, id.value(), "cat '" + file.string() + "'; echo MARK''ONE\n", "MARKONE");
   const double cpu = bench::cpu_seconds() - cpu_before;
   const size_t bytes = listener.received();
   const size_t events = listener.events();
-  const double discarded = run(terms, listener, id.value(),
-                               "cat '" + file.string() + "' > /dev/null; echo MARK''TWO\n",
-                               "MARKTWO");
+  const double discarded =
+      run(terms, listener, id.value(), "cat '" + file.string() + "' > /dev/null; echo MARK''TWO\n",
+          "MARKTWO");
   std::printf(
       "file of %.1f MB\n"
       "  to the page: %.3f s, %.1f MB/s, %zu bytes in %zu events; CPU of this process %.3f s\n"

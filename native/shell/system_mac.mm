@@ -14,8 +14,9 @@ namespace fs = std::filesystem;
 namespace {
 
 NSURL* file_url(const fs::path& item) {
+  std::error_code ec;
   return [NSURL fileURLWithFileSystemRepresentation:item.c_str()
-                                        isDirectory:fs::is_directory(item)
+                                        isDirectory:fs::is_directory(item, ec)
                                       relativeToURL:nil];
 }
 
