@@ -19,6 +19,9 @@ import { applyPlatformLabels } from './shortcut-labels.js';
 import { reasonText } from './text.js';
 import './chat-menu.js';
 import './menu-actions.js';
+import './pane-icons.js';
+import './preview.js';
+import './code.js';
 
 installErrorReporting();
 installChatLink();
