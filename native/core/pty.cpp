@@ -1,5 +1,7 @@
 #include "core/pty.h"
 
+#include <unistd.h>
+
 #include <vector>
 
 #include "core/pty_process.h"
@@ -13,14 +15,20 @@ Terms::~Terms() { close_all(); }
 
 Result<std::uint32_t> Terms::open(Platform& platform, const std::string& cwd, std::uint16_t cols,
                                   std::uint16_t rows) {
+  auto wake = make_wake_pipe();
+  if (!wake) return fail(wake.error());
   auto shell = start_shell(cwd, cols, rows);
-  if (!shell) return fail(shell.error());
+  if (!shell) {
+    ::close(wake.value().read);
+    ::close(wake.value().write);
+    return fail(shell.error());
+  }
   std::uint32_t id;
   {
     std::lock_guard lock(next_mutex_);
     id = ++next_;
   }
-  auto session = std::make_shared<TermSession>(platform, id, shell.value());
+  auto session = std::make_shared<TermSession>(platform, id, shell.value(), wake.value());
   std::lock_guard lock(map_mutex_);
   map_.emplace(id, std::move(session));
   return id;

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
 #include <vector>
 
 #include "core/base64.h"
@@ -14,38 +17,36 @@
 
 namespace zr {
 
-namespace {
-
-void make_wake_pipe(int fds[2]) {
-  if (::pipe(fds) != 0) {
-    fds[0] = fds[1] = -1;
-    return;
+Result<WakePipe> make_wake_pipe() {
+  int fds[2];
+  if (::pipe(fds) != 0) return fail(system_text(errno));
+  for (const int fd : fds) {
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
   }
-  for (int k = 0; k < 2; ++k) {
-    ::fcntl(fds[k], F_SETFD, FD_CLOEXEC);
-    ::fcntl(fds[k], F_SETFL, ::fcntl(fds[k], F_GETFL) | O_NONBLOCK);
-  }
+  return WakePipe{fds[0], fds[1]};
 }
 
-}  // namespace
-
-TermSession::TermSession(Platform& platform, std::uint32_t id, ShellProcess process)
-    : platform_(platform), id_(id), master_(process.master), pid_(process.pid) {
-  make_wake_pipe(wake_);
-  thread_ = std::thread([this] { run(); });
+TermSession::TermSession(Platform& platform, std::uint32_t id, ShellProcess process, WakePipe wake)
+    : platform_(platform), id_(id), master_(process.master), pid_(process.pid), wake_(wake) {
+  try {
+    thread_ = std::thread([this] { run(); });
+  } catch (const std::system_error&) {
+    std::fputs("failed to spawn thread\n", stderr);
+    std::abort();
+  }
 }
 
 TermSession::~TermSession() {
   stop();
   ::close(master_);
-  for (const int fd : wake_) {
-    if (fd >= 0) ::close(fd);
-  }
+  ::close(wake_.read);
+  ::close(wake_.write);
 }
 
 void TermSession::poke() {
   const char byte = 1;
-  (void)::write(wake_[1], &byte, 1);  // a full pipe already wakes the thread
+  (void)::write(wake_.write, &byte, 1);  // a full pipe already wakes the thread
 }
 
 void TermSession::write(std::string data, std::function<void(Status)> done) {
@@ -115,14 +116,14 @@ void TermSession::run() {
     const short events = (reading ? POLLIN : 0) | (want_write ? POLLOUT : 0);
     // Once the output has ended the terminal is polled only while input waits, as a hung-up
     // terminal reports itself ready all the time.
-    pollfd fds[2] = {{events != 0 ? master_ : -1, events, 0}, {wake_[0], POLLIN, 0}};
+    pollfd fds[2] = {{events != 0 ? master_ : -1, events, 0}, {wake_.read, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (fds[1].revents != 0) {
       char drain[64];
-      while (::read(wake_[0], drain, sizeof drain) > 0) {
+      while (::read(wake_.read, drain, sizeof drain) > 0) {
       }
       continue;
     }

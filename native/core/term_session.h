@@ -18,10 +18,17 @@ namespace zr {
 
 class Platform;
 
+// Wakes the session's thread from its wait on the terminal; made before the shell starts, so
+// that a failure leaves nothing running.
+struct WakePipe {
+  int read = -1, write = -1;
+};
+Result<WakePipe> make_wake_pipe();
+
 class TermSession {
  public:
-  // Takes the shell's terminal and starts the session's thread.
-  TermSession(Platform& platform, std::uint32_t id, ShellProcess process);
+  // Takes the shell's terminal and the pipe, and starts the session's thread.
+  TermSession(Platform& platform, std::uint32_t id, ShellProcess process, WakePipe wake);
   ~TermSession();  // stops the thread if still running and closes the terminal
   TermSession(const TermSession&) = delete;
   TermSession& operator=(const TermSession&) = delete;
@@ -47,7 +54,7 @@ class TermSession {
   const std::uint32_t id_;
   const int master_;
   const pid_t pid_;
-  int wake_[2] = {-1, -1};
+  const WakePipe wake_;
   std::mutex mutex_;
   std::deque<Input> input_;
   bool closing_ = false;
