@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "agent/utf8.h"
+#include "base/text.h"
 
 extern char** environ;
 
@@ -69,9 +70,9 @@ class Kept {
       tail_.erase(0, tail_.size() - tail_max_);
     }
     cut = dropped_ > 0;
-    if (!cut) return clean_utf8(head_ + tail_);
-    return clean_utf8(head_) + "\n… пропущено " + std::to_string(dropped_) + " байт …\n" +
-           clean_utf8(tail_);
+    if (!cut) return to_valid_utf8(head_ + tail_);
+    return to_valid_utf8(head_) + "\n… пропущено " + std::to_string(dropped_) + " байт …\n" +
+           to_valid_utf8(tail_);
   }
 
  private:
@@ -187,7 +188,7 @@ CommandOutcome run_command(const std::string& command, const std::filesystem::pa
   }
   kill_group(SIGKILL);
   if (!reaped) ::waitpid(pid, &status, 0);
-  if (!carry.empty() && streamed < limits.streamed) on_output(clean_utf8(carry));
+  if (!carry.empty() && streamed < limits.streamed) on_output(to_valid_utf8(carry));
   result.output = kept.text(result.cut);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

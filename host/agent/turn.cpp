@@ -186,7 +186,7 @@ TurnOutcome Turn::run() {
 bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
   json args = json::parse(c.arguments.empty() ? "{}" : c.arguments, nullptr, false);
   const bool malformed = c.name.empty() || !args.is_object();
-  const std::string name = c.name.empty() ? "инструмент" : clean_utf8(c.name);
+  const std::string name = c.name.empty() ? "инструмент" : to_valid_utf8(c.name);
   const json shown = malformed ? json::object() : shown_args(args);
   feed_.step(name, shown);
 
@@ -216,7 +216,7 @@ bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
   if (outcome.result.ok && outcome.result.change) changed_files_ = true;
   messages.push_back({{"role", "tool"},
                       {"tool_call_id", id},
-                      {"content", for_model(clean_utf8(model_text.empty() ? outcome.result.for_model()
+                      {"content", for_model(to_valid_utf8(model_text.empty() ? outcome.result.for_model()
                                                                            : model_text))}});
   return true;
 }

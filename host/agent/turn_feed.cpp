@@ -71,7 +71,7 @@ void TurnFeed::step(const std::string& tool, const json& args) {
 }
 
 void TurnFeed::step_done(const ToolResult& result, const std::string& tool, const json& args) {
-  std::string text = clean_utf8(result.text);
+  std::string text = to_valid_utf8(result.text);
   json meta = {{"ok", result.ok}};
   json message = {{"type", "stepDone"}, {"ok", result.ok}, {"text", text}, {"tool", tool},
                   {"args", args}};

@@ -1,16 +1,14 @@
 #pragma once
-// Text that goes into JSON must be valid UTF-8, while command output and files may be anything.
+// Text that goes into JSON must be valid UTF-8, while command output and files may be anything;
+// whole texts are cleaned with zhost::to_valid_utf8, streams here.
 
 #include <string>
 #include <string_view>
 
 namespace zhost::agent {
 
-// `text` with every invalid byte replaced by U+FFFD.
-std::string clean_utf8(std::string_view text);
-
-// For a stream cut into pieces anywhere: a sequence split at the end of one piece is held in
-// `carry` and completed by the next.
+// For a stream cut into pieces anywhere: a character split at the end of one piece is held in
+// `carry` and completed by the next; invalid bytes become U+FFFD.
 std::string clean_utf8_piece(std::string_view piece, std::string& carry);
 
 // At most `max` bytes of `text`, never ending inside a character.

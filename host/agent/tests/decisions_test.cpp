@@ -176,14 +176,24 @@ TEST(History, CompactsOldestToolResultsFirst) {
   EXPECT_EQ(messages[2]["content"].get<std::string>().size(), 5000u);
 }
 
-TEST(Utf8, InvalidBytesAndSplitCharacters) {
-  EXPECT_EQ(clean_utf8("ok Ж"), "ok Ж");
-  EXPECT_EQ(clean_utf8("\xFF"), "\xEF\xBF\xBD");
-  EXPECT_EQ(clean_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD") << "no surrogates";
-  std::string carry;
-  EXPECT_EQ(clean_utf8_piece("a\xD0", carry), "a");
-  EXPECT_EQ(clean_utf8_piece("\x96" "b", carry), "Жb");
-  EXPECT_TRUE(carry.empty());
+TEST(Utf8, StreamsCutInsideCharacters) {
+  struct Case {
+    std::vector<std::string> pieces;
+    std::string joined;
+  };
+  const std::vector<Case> cases = {
+      {{"a\xD0", "\x96" "b"}, "aЖb"},                  // two bytes over two pieces
+      {{"\xE2", "\x82", "\xAC!"}, "€!"},               // three bytes over three
+      {{"\xF0\x9F", "\x98\x80"}, "😀"},                // four bytes over two
+      {{"x\xFF", "y"}, "x\xEF\xBF\xBDy"},              // invalid, not held
+      {{"\xD0", "z"}, "\xEF\xBF\xBDz"},                // a lead byte that never completes
+  };
+  for (const Case& c : cases) {
+    std::string carry, joined;
+    for (const std::string& p : c.pieces) joined += clean_utf8_piece(p, carry);
+    EXPECT_EQ(joined, c.joined);
+    EXPECT_TRUE(carry.empty());
+  }
   EXPECT_EQ(utf8_prefix("ЖЖ", 3), "Ж");
   EXPECT_EQ(char_count("Жx"), 2u);
 }
