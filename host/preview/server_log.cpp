@@ -1,6 +1,6 @@
 #include "preview/server_log.h"
 
-#include "preview/utf8_pieces.h"
+#include "base/text.h"
 
 namespace zhost::preview {
 
@@ -18,7 +18,7 @@ unsigned ServerLog::begin(const std::string& dir) {
 
 void ServerLog::write(unsigned run, std::string_view text) {
   if (text.empty()) return;
-  std::string clean = valid_utf8(text);
+  std::string clean = to_valid_utf8(text);
   std::lock_guard lock(mutex_);
   if (run != run_) return;
   text_ += clean;

@@ -1,15 +1,12 @@
 #pragma once
 // Output of child processes arrives in pieces cut anywhere, and the window's JSON must be valid
-// UTF-8: a character split between two reads is kept until its end arrives, and bytes that can
-// never form a character become U+FFFD.
+// UTF-8: a character split between two reads is kept until its end arrives; everything else is
+// cleaned as whole text is (zhost::to_valid_utf8).
 
 #include <string>
 #include <string_view>
 
 namespace zhost::preview {
-
-// Replaces every invalid byte sequence with U+FFFD.
-std::string valid_utf8(std::string_view text);
 
 class Utf8Pieces {
  public:

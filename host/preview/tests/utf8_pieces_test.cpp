@@ -7,22 +7,8 @@ namespace {
 
 const std::string R = "\xEF\xBF\xBD";
 
-TEST(ValidUtf8, ReplacesWhatCanNeverBeACharacter) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain ascii", "plain ascii"},
-      {"Привет ✓ 𝄞", "Привет ✓ 𝄞"},
-      {"a\xFFz", "a" + R + "z"},
-      {"\xC0\xAF", R + R},                  // overlong "/"
-      {"\xED\xA0\x80", R + R + R},          // a surrogate
-      {"\xF4\x90\x80\x80", R + R + R + R},  // beyond U+10FFFF
-      {"\xE2\x82", R},                      // cut off at the end
-      {"\xE2\x82z", R + R + "z"},
-  };
-  for (const auto& [in, want] : cases) EXPECT_EQ(valid_utf8(in), want) << in;
-}
-
 TEST(Utf8Pieces, KeepsACharacterSplitBetweenReadsWhole) {
-  const std::string text = "лог ✓ 𝄞";
+  const std::string text = "лог ✓ 𝄞 end";
   for (std::size_t cut = 0; cut <= text.size(); ++cut) {
     Utf8Pieces pieces;
     std::string out = pieces.feed(text.substr(0, cut));
@@ -32,12 +18,25 @@ TEST(Utf8Pieces, KeepsACharacterSplitBetweenReadsWhole) {
   }
 }
 
-TEST(Utf8Pieces, AnUnfinishedCharacterAtTheEndIsReplacedOnce) {
-  Utf8Pieces pieces;
-  EXPECT_EQ(pieces.feed("ok\xF0\x9D"), "ok");
-  EXPECT_EQ(pieces.finish(), R);
-  EXPECT_EQ(pieces.finish(), "");
-  EXPECT_EQ(pieces.feed("\x84\x9E"), R + R);  // the rest alone is not a character
+TEST(Utf8Pieces, WhatCanNeverBeACharacterIsReplaced) {
+  struct Case {
+    std::vector<std::string> pieces;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"a\xFFz"}, "a" + R + "z"},
+      {{"ok\xF0\x9D", "\x84\x9E!"}, "ok𝄞!"},
+      {{"ok\xF0\x9D"}, "ok" + R + R},    // cut off for good
+      {{"\xE2\x82", "z"}, R + R + "z"},  // the rest never came
+      {{"\x84\x9E"}, R + R},             // continuations alone
+  };
+  for (const auto& c : cases) {
+    Utf8Pieces pieces;
+    std::string out;
+    for (const auto& p : c.pieces) out += pieces.feed(p);
+    out += pieces.finish();
+    EXPECT_EQ(out, c.want) << c.pieces.front();
+  }
 }
 
 }  // namespace
