@@ -71,7 +71,7 @@ test('a task typed in the chat is carried out by the model and restores the same
     assert.equal(final, 'Готово: index.html создан.');
     const steps = await app.chat.eval(`[...document.querySelectorAll('.step')].map((s) =>
       [s.className, s.querySelector('.step-label').textContent, s.querySelector('.step-stats').textContent])`);
-    assert.deepEqual(steps, [['step ok', 'Создал index.html', '+2−0']]);
+    assert.deepEqual(steps, [['step ok', 'Создал index.html', '+2 −0']]);
     await app.chat.waitFor(`document.getElementById('status').hidden`);
 
     // The project folder was made for the first task and holds the file.
@@ -84,8 +84,9 @@ test('a task typed in the chat is carried out by the model and restores the same
       ['msg k-user', 'msg k-thought', 'grp', 'msg k-final', 'actions', 'files-card']);
 
     // Loaded again, the chat gets the stored conversation and shows it the same.
-    await app.chat.eval(`(location.reload(), 1)`).catch(() => {});
-    await app.chat.waitFor(`document.querySelector('#log .k-final')?.textContent === ${JSON.stringify(final)}`, 20000);
+    await app.chat.eval(`(window.beforeReload = true, location.reload(), 1)`).catch(() => {});
+    await app.chat.waitFor(`!window.beforeReload &&
+      document.querySelector('#log .k-final')?.textContent === ${JSON.stringify(final)}`, 20000);
     assert.deepEqual(await app.chat.eval(feedExpr), live);
   } finally {
     await app.close();
