@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "base/notice.h"
 #include "base/outbox.h"
+#include "base/page_log.h"
 #include "base/paths.h"
 #include "base/router.h"
 #include "base/rpc_client.h"
@@ -87,9 +88,11 @@ int main() {
     history.save_version(project_id, caption, author);
   });
 
+  zhost::PageLog page_log;
   zhost::Router router(rpc);
   // The account goes first: `shell.ready` must answer who is signed in before anything else.
   router.add(account);
+  router.add(page_log);
   router.add(settings_module);
   router.add(workspace);
   router.add(files);

@@ -191,6 +191,9 @@ int HostProcess::close_and_wait() {
   int status = 0;
   ::waitpid(pid_, &status, 0);
   pid_ = -1;
+  // Everything it wrote is read before this returns.
+  if (reader_.joinable()) reader_.join();
+  if (error_reader_.joinable()) error_reader_.join();
   return status;
 }
 

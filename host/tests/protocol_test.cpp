@@ -63,10 +63,10 @@ TEST(Protocol, BadInputIsDroppedAndTheHostGoesOn) {
     host.send_raw(line);
   host.send({{"type", "shell.ready"}});
   EXPECT_FALSE(host.wait_type("shell.projects").is_null());
+  EXPECT_EQ(host.close_and_wait(), 0);  // the log is complete once the host has ended
   std::string log = host.log();
   EXPECT_NE(log.find("no.such.type"), std::string::npos);
   EXPECT_EQ(log.find("hunter22"), std::string::npos);  // types are logged, never contents
-  EXPECT_EQ(host.close_and_wait(), 0);
 }
 
 TEST(Protocol, WhatNeedsTheServiceIsRefusedClearly) {

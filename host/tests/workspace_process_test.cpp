@@ -100,6 +100,21 @@ TEST_F(Workspace, StoredEntriesComeBackInRestoreAndTheSessionsList) {
   EXPECT_EQ(restore["entries"], entries);
   EXPECT_EQ(host.wait_type("tabs", mark)["active"], "c1");
 
+  // Continuing from the first answer: a new conversation with the entries up to it.
+  mark = host.count();
+  host.send({{"type", "fork"}, {"ts", "2025-01-01T10:00:00.000Z"}});
+  json forked = host.wait_type("restore", mark);
+  EXPECT_NE(forked["sid"], "c1");
+  EXPECT_EQ(forked["title"], "Меню — продолжение");
+  EXPECT_EQ(forked["entries"], json::array({entries[0]}));
+  mark = host.count();
+  host.send({{"type", "fork"}, {"ts", "no such time"}});
+  EXPECT_FALSE(host.wait_type("error", mark).is_null());
+  mark = host.count();
+  host.send({{"type", "switchTab"}, {"id", "c1"}});
+  ASSERT_EQ(host.wait_type("restore", mark)["sid"], "c1");
+  host.wait_type("shell.sessions", mark);  // the last of the switch
+
   // Deleting it removes the file; the tab moves to a neighbour.
   mark = host.count();
   host.send({{"type", "deleteSession"}, {"id", "c1"}});

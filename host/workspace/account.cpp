@@ -94,6 +94,11 @@ bool AccountModule::handle(const json& m) {
       out_.send({{"type", "report.result"}, {"ok", false},
                  {"error", with_no_service("Отзыв не отправлен: команде он не дойдёт.")}});
     });
+  } else if (type == "rate") {
+    post([this] {
+      out_.send({{"type", "note"},
+                 {"text", with_no_service("Оценка ответа команде не отправлена.")}});
+    });
   } else if (type == "support.info") {
     post([this] {
       out_.send({{"type", "support.info"}, {"version", version()}, {"os", system_info().os}});
@@ -132,7 +137,6 @@ void AccountModule::shell_ready() {
 void AccountModule::chat_ready() {
   LocalUser user = local_user();
   out_.send({{"type", "tariff"}, {"level", "none"}, {"free", false}});
-  out_.send({{"type", "models"}, {"items", json::array()}});
   // Pictures need the maker's generator; everything else a local model can make.
   out_.send({{"type", "kinds"}, {"items", {"site", "design", "deck", "audit"}}});
   out_.send({{"type", "identity"}, {"name", user.name}, {"email", user.login}, {"signedIn", true}});

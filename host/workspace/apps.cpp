@@ -2,6 +2,7 @@
 
 #include "base/notice.h"
 #include "base/paths.h"
+#include "workspace/clipboard.h"
 
 namespace zhost {
 
@@ -25,6 +26,11 @@ bool AppsModule::handle(const json& m) {
     ask("reveal", {{"path", text("path")}}, "Не показать: ");
   } else if (type == "shell.external" || type == "openUrl") {
     ask("open.url", {{"url", text("url")}}, "Ссылка не открылась: ");
+  } else if (type == "copy") {
+    worker_.post([this, text = text("text")] {
+      Status copied = copy_to_clipboard(text);
+      if (!copied.ok()) notice_error(out_, "Не скопировалось: " + copied.error);
+    });
   } else if (type == "shell.openDataFolder") {
     ask("reveal", {{"path", data_dir().string()}}, "Папка данных не открылась: ");
   } else {

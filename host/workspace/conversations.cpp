@@ -191,6 +191,16 @@ Status ConversationStore::append(const std::string& project_id, const std::strin
   });
 }
 
+Status ConversationStore::create(const std::string& project_id, const std::string& id,
+                                 const std::string& title, const json& entries) {
+  if (find(project_id, id)) return Status::failure("беседа уже есть");
+  return impl_->change(project_id, id, [&](Conversation& c) {
+    c.info.title = cut_chars(trim(title), 80);
+    for (const auto& entry : entries)
+      if (entry.is_object()) c.entries.push_back(entry);
+  });
+}
+
 Status ConversationStore::rename(const std::string& project_id, const std::string& id,
                                  const std::string& title) {
   std::string clean = cut_chars(trim(title), 80);

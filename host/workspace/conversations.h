@@ -44,6 +44,10 @@ class ConversationStore {
   // conversation on its first entry and names it after its first user entry. A conversation
   // deleted while this host runs is not brought back: appending to it fails.
   Status append(const std::string& project_id, const std::string& id, json entry);
+  // A new conversation with these entries at once (a conversation continued from a point of
+  // another); fails when `id` is taken.
+  Status create(const std::string& project_id, const std::string& id, const std::string& title,
+                const json& entries);
   // Creates the conversation when needed, so a new tab can be named before its first entry.
   Status rename(const std::string& project_id, const std::string& id, const std::string& title);
   Status set_kind(const std::string& project_id, const std::string& id, const std::string& kind,

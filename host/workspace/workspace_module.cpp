@@ -100,6 +100,8 @@ bool WorkspaceModule::handle(const json& m) {
     worker_.post([this, id] { open_session(id, ""); });
   } else if (type == "shell.openSession") {
     worker_.post([this, id, path = text_field(m, "path")] { open_session(id, path); });
+  } else if (type == "fork") {
+    worker_.post([this, ts = text_field(m, "ts")] { fork(ts); });
   } else if (type == "history") {
     worker_.post([this] { send_chat_sessions(); });
   } else if (type == "shell.newProject") {
@@ -392,6 +394,42 @@ void WorkspaceModule::list_sessions(const std::string& path) {
   }
   message["items"] = items;
   out_.send(message);
+}
+
+void WorkspaceModule::fork(const std::string& ts) {
+  View v = view();
+  const std::string& from = v.tabs.active;
+  auto info = v.project ? store_.find(v.project->id, from) : std::nullopt;
+  auto entries = info ? store_.entries(v.project->id, from) : Outcome<json>::failure("");
+  json kept = json::array();
+  bool found = false;
+  if (entries.ok()) {
+    for (const auto& entry : *entries.value) {
+      kept.push_back(entry);
+      if (!ts.empty() && entry.value("ts", json()) == ts) {
+        found = true;
+        break;
+      }
+    }
+  }
+  if (!found) {
+    notice_error(out_, "Не нашёл это место в беседе — продолжить отсюда не получилось");
+    return;
+  }
+  std::string id = ConversationStore::new_id();
+  Status made = store_.create(v.project->id, id, shown_title(info->title) + " — продолжение", kept);
+  if (!made.ok()) {
+    notice_error(out_, "Беседа не создана: " + made.error);
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    list_.open_tab(id);
+    save_locked();
+  }
+  show_active();
+  send_tabs();
+  send_sessions();
 }
 
 // What the window is sent, on the worker.

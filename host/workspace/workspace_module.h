@@ -64,6 +64,7 @@ class WorkspaceModule : public Module, public Workspace {
   void open_project(const std::string& path);
   void remove_project(const std::string& path);
   void list_sessions(const std::string& path);
+  void fork(const std::string& ts);
 
   void send_projects();
   void send_sessions();

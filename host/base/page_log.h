@@ -1,0 +1,25 @@
+#pragma once
+// The pages' own lines for the log (`shell.log`: errors of the window and the chat, which have
+// no developer tools) and their notes that need no answer here.
+
+#include "base/log.h"
+#include "base/module.h"
+#include "base/text.h"
+
+namespace zhost {
+
+class PageLog : public Module {
+ public:
+  bool handle(const json& m) override {
+    const std::string type = m["type"];
+    if (type == "shell.log") {
+      auto text = m.find("text");
+      if (text != m.end() && text->is_string()) log_line("окно: " + cut_chars(text->get<std::string>(), 2000));
+      return true;
+    }
+    // The chat asks a development environment's panel for width; this window lays itself out.
+    return type == "tooNarrow";
+  }
+};
+
+}  // namespace zhost
