@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileOpenEvent>
 #include <QIcon>
+#include <QResource>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScriptCollection>
@@ -25,6 +26,8 @@
 #include "shell/qt_platform.h"
 #include "shell/single_instance.h"
 #include "shell/window_style.h"
+
+extern "C" const unsigned char zr_frontend_rcc[];
 
 namespace {
 
@@ -77,6 +80,7 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationDomain("zorevo.ri");
   QApplication::setDesktopFileName("zorevo-ri");
   QApplication app(argc, argv);
+  QResource::registerResource(zr_frontend_rcc);
   QApplication::setWindowIcon(QIcon(":/shell/icon.png"));
 
   const QStringList start_links = links_in(app.arguments());

@@ -159,7 +159,7 @@ test('the readiness queue and envelopes from other windows', async () => {
         window.postMessage({ __zezodo: 'toHost', msg: { type: 'shell.log', text: 'чужое: само окно' } }, '*');
         return 1;
       })()`);
-      await app.page.waitFor("document.querySelectorAll('iframe').length === 3");
+      await app.page.waitFor("document.querySelectorAll('body > iframe').length === 2");
       await sleep(1000);
       await app.chat.eval("toHost({ type: 'shell.log', text: 'своё' })");
       await app.host.waitFor((m) => m.text === 'своё');
