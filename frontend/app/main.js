@@ -22,6 +22,8 @@ import './menu-actions.js';
 import './pane-icons.js';
 import './preview.js';
 import './code.js';
+import './sidebar.js';
+import './terminal.js';
 
 installErrorReporting();
 installChatLink();

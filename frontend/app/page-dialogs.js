@@ -3,7 +3,9 @@
 // running. Enter answers yes, Esc answers no; focus goes back where it was.
 let open = null;
 
-function dialog(text, withCancel) {
+// value: when a string, the card asks for a line of text pre-filled with it and answers with the
+// text (or null on cancel).
+function dialog(text, withCancel, value) {
   if (open) open.finish(false);
   return new Promise((resolve) => {
     const back = document.activeElement;
@@ -16,6 +18,15 @@ function dialog(text, withCancel) {
     const body = document.createElement('p');
     body.className = 'ask-text';
     body.textContent = String(text);
+    let field = null;
+    if (typeof value === 'string') {
+      field = document.createElement('input');
+      field.type = 'text';
+      field.className = 'ask-input';
+      field.value = value;
+      field.spellcheck = false;
+      field.setAttribute('aria-label', String(text));
+    }
     const row = document.createElement('div');
     row.className = 'ask-row';
     const yes = document.createElement('button');
@@ -31,7 +42,7 @@ function dialog(text, withCancel) {
       row.appendChild(no);
     }
     row.appendChild(yes);
-    card.append(body, row);
+    card.append(body, ...(field ? [field] : []), row);
     veil.appendChild(card);
 
     const onKey = (e) => {
@@ -47,16 +58,23 @@ function dialog(text, withCancel) {
       window.removeEventListener('keydown', onKey, true);
       veil.remove();
       if (back && typeof back.focus === 'function' && back.isConnected) back.focus({ preventScroll: true });
-      resolve(answer);
+      if (field) resolve(answer ? field.value : null);
+      else resolve(answer);
     }
     const handle = { finish };
     open = handle;
     yes.addEventListener('click', () => finish(true));
     window.addEventListener('keydown', onKey, true);
     document.body.appendChild(veil);
-    yes.focus({ preventScroll: true });
+    if (field) {
+      field.focus({ preventScroll: true });
+      field.select();
+    } else {
+      yes.focus({ preventScroll: true });
+    }
   });
 }
 
 export const alertText = (text) => dialog(text, false).then(() => undefined);
 export const confirmText = (text) => dialog(text, true);
+export const promptText = (text, value = '') => dialog(text, true, String(value));
