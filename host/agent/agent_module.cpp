@@ -8,11 +8,11 @@
 #include "agent/card_broker.h"
 #include "agent/conversation_run.h"
 #include "agent/history.h"
+#include "agent/model_access.h"
 #include "agent/permissions.h"
 #include "agent/prompts.h"
-#include "agent/tool_catalog.h"
-#include "agent/model_access.h"
 #include "agent/stop_signal.h"
+#include "agent/tool_catalog.h"
 #include "agent/turn.h"
 #include "agent/turn_feed.h"
 #include "base/log.h"
@@ -102,7 +102,9 @@ bool AgentModule::handle(const json& m) {
   if (type == "cardReply") {
     if (!cards_.deliver(m)) {
       // An answer nobody waits for any more (the task ended): settle the card on the page.
-      send({{"type", "cardDone"}, {"id", m.value("id", json(""))}, {"text", "Ответ больше не нужен"}});
+      send({{"type", "cardDone"},
+            {"id", m.value("id", json(""))},
+            {"text", "Ответ больше не нужен"}});
     }
     return true;
   }
@@ -167,7 +169,10 @@ void AgentModule::take_message(const json& m) {
   }
   if (!answered.empty()) {
     for (const std::string& id : answered) {
-      send({{"type", "cardDone"}, {"id", id}, {"sid", sid}, {"text", "Отклонено: " + cut_chars(text, 80)}});
+      send({{"type", "cardDone"},
+            {"id", id},
+            {"sid", sid},
+            {"text", "Отклонено: " + cut_chars(text, 80)}});
     }
     return;
   }
@@ -236,9 +241,11 @@ ContextFigures AgentModule::estimated_context(const std::string& sid) {
   }
   json s = workspace_.settings();
   Modes modes;
-  if (s.contains("permissionMode") && s["permissionMode"].is_string()) modes.permission = s["permissionMode"];
-  std::string system = system_prompt({project ? project->name : "", project ? project->root.string() : "",
-                                      modes.work, modes.read_only(), ""});
+  if (s.contains("permissionMode") && s["permissionMode"].is_string())
+    modes.permission = s["permissionMode"];
+  std::string system =
+      system_prompt({project ? project->name : "", project ? project->root.string() : "",
+                     modes.work, modes.read_only(), ""});
   f.parts = context_parts(system, tool_definitions(modes.read_only()),
                           history_messages(entries, SIZE_MAX).messages);
   return f;
@@ -281,7 +288,9 @@ void AgentModule::work(std::shared_ptr<Conversation> c, TurnRequest request) {
         std::lock_guard lock(mutex_);
         c->project = project;
       } else {
-        send({{"type", "error"}, {"sid", c->sid}, {"text", "Не получилось создать папку проекта: " + made.error}});
+        send({{"type", "error"},
+              {"sid", c->sid},
+              {"text", "Не получилось создать папку проекта: " + made.error}});
         send({{"type", "restoreInput"}, {"sid", c->sid}, {"text", request.text}});
       }
     }
@@ -334,7 +343,8 @@ TurnOutcome AgentModule::run_task(Conversation& c, const Project& project,
   deps.command_limits.time = options_.command_time;
   auto began = std::chrono::steady_clock::now();
   TurnOutcome outcome = run_turn(deps, project, c.sid, request, stop);
-  if (outcome.changed_files) workspace_.save_version(project.id, cut_chars(request.text, 80), "agent");
+  if (outcome.changed_files)
+    workspace_.save_version(project.id, cut_chars(request.text, 80), "agent");
   if (!outcome.stopped && std::chrono::steady_clock::now() - began >= options_.notify_after) {
     auto info = workspace_.conversations().find(project.id, c.sid);
     send({{"type", "notify"},
@@ -446,8 +456,8 @@ void AgentModule::shutdown() {
 
 }  // namespace
 
-std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native,
-                                          Workspace& workspace, AgentOptions options) {
+std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native, Workspace& workspace,
+                                          AgentOptions options) {
   return std::make_unique<AgentModule>(out, native, workspace, options);
 }
 

@@ -11,13 +11,13 @@
 namespace zhost::agent {
 
 struct AgentOptions {
-  int step_limit = 50;                                            // tool calls per task
+  int step_limit = 50;                                               // tool calls per task
   std::chrono::milliseconds command_time = std::chrono::minutes(2);  // default command limit
   // A finished task this long or longer also shows a desktop notification.
   std::chrono::milliseconds notify_after = std::chrono::seconds(20);
 };
 
-std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native,
-                                          Workspace& workspace, AgentOptions options = {});
+std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native, Workspace& workspace,
+                                          AgentOptions options = {});
 
 }  // namespace zhost::agent

@@ -35,13 +35,11 @@ std::optional<CardReply> CardBroker::wait(const std::string& id, StopSignal& sto
 
 bool CardBroker::deliver(const json& message) {
   // The page sends the id as text; a number from elsewhere means the same card.
-  std::string id = message.contains("id") && message["id"].is_number()
-                       ? message["id"].dump()
-                       : text_field(message, "id");
+  std::string id = message.contains("id") && message["id"].is_number() ? message["id"].dump()
+                                                                       : text_field(message, "id");
   CardReply reply{text_field(message, "choice"), text_field(message, "feedback"),
-                  message.contains("answers") && message["answers"].is_object()
-                      ? message["answers"]
-                      : json::object()};
+                  message.contains("answers") && message["answers"].is_object() ? message["answers"]
+                                                                                : json::object()};
   std::lock_guard lock(mutex_);
   auto it = cards_.find(id);
   if (it == cards_.end() || it->second.reply) return false;

@@ -74,7 +74,8 @@ std::optional<std::string> ChatStream::take_delta(const json& delta) {
     if (at == call_index_.end() ||
         (!id.empty() && !reply_.calls[at - call_index_.begin()].id.empty() &&
          reply_.calls[at - call_index_.begin()].id != id)) {
-      if (reply_.calls.size() >= kMaxCalls) return "Модель вызвала слишком много инструментов разом.";
+      if (reply_.calls.size() >= kMaxCalls)
+        return "Модель вызвала слишком много инструментов разом.";
       call_index_.push_back(index);
       reply_.calls.push_back({});
       at = call_index_.end() - 1;

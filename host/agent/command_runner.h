@@ -15,20 +15,20 @@ namespace zhost::agent {
 
 struct CommandOutcome {
   bool started = false;
-  std::string error;       // why it did not start
-  int exit_code = -1;      // -1 when it ended by a signal
+  std::string error;   // why it did not start
+  int exit_code = -1;  // -1 when it ended by a signal
   int signal = 0;
   bool timed_out = false;
   bool stopped = false;
-  std::string output;      // the beginning and the end, when it was long
+  std::string output;  // the beginning and the end, when it was long
   bool cut = false;
 };
 
 struct CommandLimits {
   std::chrono::milliseconds time{std::chrono::minutes(2)};
-  std::size_t kept_head = 8 * 1024;   // output kept from the beginning…
-  std::size_t kept_tail = 24 * 1024;  // …and from the end
-  std::size_t streamed = 1024 * 1024; // output passed on live, after which it is only kept
+  std::size_t kept_head = 8 * 1024;    // output kept from the beginning…
+  std::size_t kept_tail = 24 * 1024;   // …and from the end
+  std::size_t streamed = 1024 * 1024;  // output passed on live, after which it is only kept
 };
 
 // `on_output` gets valid UTF-8 pieces in order, on the calling thread.

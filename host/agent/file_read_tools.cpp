@@ -70,7 +70,8 @@ ToolResult read_file(const fs::path& root, const json& args) {
   auto file = existing_in_project(root, *path);
   if (!file.ok()) return ToolResult::failure(file.error);
   if (fs::is_directory(*file.value)) return ToolResult::failure("это папка, а не файл");
-  if (looks_binary(*file.value)) return ToolResult::failure("двоичный файл — как текст не читается");
+  if (looks_binary(*file.value))
+    return ToolResult::failure("двоичный файл — как текст не читается");
   std::ifstream in(*file.value, std::ios::binary);
   if (!in) return ToolResult::failure("файл не открывается");
   long long first = std::max(1LL, int_arg(args, "offset", 1));
@@ -147,7 +148,8 @@ ToolResult grep_files(const fs::path& root, const json& args) {
   }
   regfree(&re);
   if (matches == 0) out = "совпадений нет\n";
-  if (matches >= kMaxMatches) out += "[показаны первые " + std::to_string(kMaxMatches) + " совпадений]\n";
+  if (matches >= kMaxMatches)
+    out += "[показаны первые " + std::to_string(kMaxMatches) + " совпадений]\n";
   return {true, out, std::nullopt, std::nullopt};
 }
 

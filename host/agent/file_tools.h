@@ -19,9 +19,9 @@ ToolResult grep_files(const fs::path& root, const json& args);
 
 struct PlannedWrite {
   fs::path target;
-  std::string rel;     // project-relative path
-  std::string after;   // the new content
-  LineChange change;   // against the content now on disk
+  std::string rel;    // project-relative path
+  std::string after;  // the new content
+  LineChange change;  // against the content now on disk
 };
 
 // `write_file` {path, content} and `edit_file` {path, old_string, new_string, replace_all}.

@@ -32,14 +32,16 @@ Outcome<std::string> current_content(const fs::path& p) {
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+    ++n;
   return n;
 }
 
 Outcome<std::string> edited(const std::string& before, const json& args) {
   auto old_text = text_arg(args, "old_string");
   auto new_text = text_arg(args, "new_string");
-  if (!old_text || old_text->empty()) return Outcome<std::string>::failure("не указан заменяемый фрагмент (old_string)");
+  if (!old_text || old_text->empty())
+    return Outcome<std::string>::failure("не указан заменяемый фрагмент (old_string)");
   if (!new_text) return Outcome<std::string>::failure("не указан новый фрагмент (new_string)");
   std::size_t n = count_of(before, *old_text);
   if (n == 0) return Outcome<std::string>::failure("фрагмент old_string в файле не найден");
@@ -85,7 +87,8 @@ Outcome<PlannedWrite> plan_write(const fs::path& root, const std::string& tool, 
     if (!content) return Outcome<PlannedWrite>::failure("не указано содержимое (content)");
     plan.after = std::move(*content);
   }
-  if (plan.after.size() > kMaxWrite) return Outcome<PlannedWrite>::failure("содержимое больше 10 МБ");
+  if (plan.after.size() > kMaxWrite)
+    return Outcome<PlannedWrite>::failure("содержимое больше 10 МБ");
   plan.change = diff_lines(*before.value, plan.after, plan.rel);
   return Outcome<PlannedWrite>::success(std::move(plan));
 }
@@ -95,7 +98,7 @@ ToolResult apply_write(const PlannedWrite& plan) {
   std::string tmp = (dir / ("." + plan.target.filename().string() + ".zr-XXXXXX")).string();
   int fd = mkstemp(tmp.data());
   if (fd < 0) return ToolResult::failure(std::strerror(errno));
-  struct stat st{};
+  struct stat st {};
   mode_t mode = ::stat(plan.target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
   fchmod(fd, mode);
   const char* data = plan.after.data();

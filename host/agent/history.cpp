@@ -104,7 +104,8 @@ History history_messages(const json& entries, std::size_t max_chars) {
 void compact_results(json& messages, std::size_t max_chars) {
   constexpr std::size_t kKept = 200;
   std::size_t total = 0;
-  for (const json& m : messages) total += m.dump(-1, ' ', false, json::error_handler_t::replace).size();
+  for (const json& m : messages)
+    total += m.dump(-1, ' ', false, json::error_handler_t::replace).size();
   for (json& m : messages) {
     if (total <= max_chars) return;
     if (text_of(m, "role") != "tool") continue;

@@ -148,8 +148,9 @@ void take_whole_completion(const std::string& body, ChatStream& stream) {
       j["choices"].empty()) {
     return;
   }
-  json chunk = {{"choices", json::array({{{"delta", j["choices"][0].value("message", json::object())},
-                                         {"finish_reason", j["choices"][0].value("finish_reason", "")}}})}};
+  json chunk = {
+      {"choices", json::array({{{"delta", j["choices"][0].value("message", json::object())},
+                                {"finish_reason", j["choices"][0].value("finish_reason", "")}}})}};
   if (j.contains("usage")) chunk["usage"] = j["usage"];
   // Whole calls carry no index; number them so they stay apart.
   json& calls = chunk["choices"][0]["delta"]["tool_calls"];
@@ -211,7 +212,8 @@ Outcome<ModelReply> stream_chat(const ModelEndpoint& endpoint, json body, ChatSt
   CURLcode code = ex.run(&stop);
   if (stop.stopped()) return Outcome<ModelReply>::failure(kRequestStopped);
   if (failure) return Outcome<ModelReply>::failure(*failure);
-  if (code != CURLE_OK) return Outcome<ModelReply>::failure(transport_failure(code, endpoint.base_url));
+  if (code != CURLE_OK)
+    return Outcome<ModelReply>::failure(transport_failure(code, endpoint.base_url));
   if (long status = ex.status(); status != 200) {
     return Outcome<ModelReply>::failure(http_failure(status, plain));
   }
@@ -256,14 +258,16 @@ Outcome<std::vector<ModelInfo>> list_models(const ModelEndpoint& endpoint) {
   }
   json j = json::parse(body, nullptr, false);
   if (!j.is_object() || !j.contains("data") || !j["data"].is_array()) {
-    return Outcome<std::vector<ModelInfo>>::failure("Сервер модели прислал непонятный список моделей.");
+    return Outcome<std::vector<ModelInfo>>::failure(
+        "Сервер модели прислал непонятный список моделей.");
   }
   std::vector<ModelInfo> models;
   for (const json& m : j["data"]) {
     if (!m.is_object() || !m.contains("id") || !m["id"].is_string()) continue;
     ModelInfo info{m["id"].get<std::string>(), std::nullopt};
     // Servers that know the context size put it under one of these names.
-    for (const char* key : {"context_length", "max_model_len", "max_context_length", "context_window"}) {
+    for (const char* key :
+         {"context_length", "max_model_len", "max_context_length", "context_window"}) {
       if (m.contains(key) && m[key].is_number_integer() && m[key].get<long long>() > 0) {
         info.context_limit = m[key].get<long long>();
         break;

@@ -7,8 +7,8 @@
 namespace zhost::agent {
 namespace {
 
-constexpr std::array<std::string_view, 6> kServiceNames = {".git",  "dist",      ".next",
-                                                          ".turbo", ".DS_Store", "node_modules"};
+constexpr std::array<std::string_view, 6> kServiceNames = {".git",   "dist",      ".next",
+                                                           ".turbo", ".DS_Store", "node_modules"};
 
 bool inside(const fs::path& root, const fs::path& p) {
   auto r = root.begin();
@@ -122,7 +122,8 @@ Outcome<fs::path> writable_in_project(const fs::path& root_in, const std::string
   auto rel = normalize_rel(*root.value, path);
   if (!rel.ok()) return Outcome<fs::path>::failure(rel.error);
   if (rel.value->empty()) return Outcome<fs::path>::failure("укажите путь к файлу");
-  if (has_service_segment(*rel.value)) return Outcome<fs::path>::failure("служебные папки не трогаем");
+  if (has_service_segment(*rel.value))
+    return Outcome<fs::path>::failure("служебные папки не трогаем");
 
   std::vector<std::string> parts = segments(*rel.value);
   fs::path dir = *root.value;

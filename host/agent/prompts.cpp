@@ -6,7 +6,9 @@ std::string system_prompt(const PromptFacts& f) {
   std::string p =
       "You are the agent of a desktop application in which a person describes a task and you "
       "carry it out in their project folder. Write to the user in Russian, briefly and plainly.\n"
-      "Project: " + f.project_name + "\nProject folder: " + f.project_root + "\n"
+      "Project: " +
+      f.project_name + "\nProject folder: " + f.project_root +
+      "\n"
       "Work only through the tools. Paths are relative to the project folder; you cannot reach "
       "anything outside it, and the folders .git, node_modules, dist, .next and .turbo are never "
       "written. Look before you change: list and read the files you need. When the task is "

@@ -8,9 +8,9 @@ namespace zhost::agent {
 struct PromptFacts {
   std::string project_name;
   std::string project_root;
-  std::string work_mode;    // agent, debug, ask
-  bool read_only = false;   // the permission mode or the work mode allows no changes
-  std::string kind;         // site, design, deck, image, audit or empty
+  std::string work_mode;   // agent, debug, ask
+  bool read_only = false;  // the permission mode or the work mode allows no changes
+  std::string kind;        // site, design, deck, image, audit or empty
 };
 
 std::string system_prompt(const PromptFacts& facts);

@@ -70,7 +70,8 @@ std::optional<json> card_questions(const json& args) {
       if (o.is_string()) {
         options.push_back({{"label", o}, {"description", ""}});
       } else if (auto label = text_arg(o, "label")) {
-        options.push_back({{"label", *label}, {"description", text_arg(o, "description").value_or("")}});
+        options.push_back(
+            {{"label", *label}, {"description", text_arg(o, "description").value_or("")}});
       }
     }
     out.push_back({{"id", text_arg(q, "id").value_or("q" + std::to_string(index))},
@@ -84,7 +85,9 @@ std::optional<json> card_questions(const json& args) {
 
 CallOutcome ask_user(CallContext& ctx, const json& args) {
   auto questions = card_questions(args);
-  if (!questions) return {ToolResult::failure("вопросы пришли в неверном виде: нужен массив questions с question и options")};
+  if (!questions)
+    return {ToolResult::failure(
+        "вопросы пришли в неверном виде: нужен массив questions с question и options")};
   auto reply = ask_card(ctx, {{"type", "ask"}, {"questions", *questions}, {"stage", "Жду ответа"}});
   if (!reply) return {ToolResult::failure("Прервано"), true};
   if (reply->choice != "answer") {
@@ -119,14 +122,16 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
       auto plan = plan_write(ctx.root, tool, args, false);
       if (!plan.ok()) return {ToolResult::failure(plan.error)};
       std::string diff(utf8_prefix(plan.value->change.diff, kMaxCardDiff));
-      auto reply = ask_card(ctx, {{"type", "approval"},
-                                  {"tool", tool},
-                                  {"action", tool == "write_file" ? "записать файл" : "изменить файл"},
-                                  {"detail", plan.value->rel},
-                                  {"diff", diff},
-                                  {"stage", "Жду разрешения"}});
+      auto reply =
+          ask_card(ctx, {{"type", "approval"},
+                         {"tool", tool},
+                         {"action", tool == "write_file" ? "записать файл" : "изменить файл"},
+                         {"detail", plan.value->rel},
+                         {"diff", diff},
+                         {"stage", "Жду разрешения"}});
       if (!reply) return {ToolResult::failure("Прервано"), true};
-      if (reply->choice != "allow" && reply->choice != "allowRun") return {refused(*reply), false, true};
+      if (reply->choice != "allow" && reply->choice != "allowRun")
+        return {refused(*reply), false, true};
       if (reply->choice == "allowRun") ctx.allowed_for_task.insert(kind);
     }
     auto plan = plan_write(ctx.root, tool, args, true);
@@ -136,7 +141,8 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
 
   if (kind == ToolKind::run) {
     auto command = text_arg(args, "command");
-    if (!command || trim(*command).empty()) return {ToolResult::failure("не указана команда (command)")};
+    if (!command || trim(*command).empty())
+      return {ToolResult::failure("не указана команда (command)")};
     if (gate == Gate::ask) {
       auto reply = ask_card(ctx, {{"type", "approval"},
                                   {"tool", tool},
@@ -144,7 +150,8 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
                                   {"detail", *command},
                                   {"stage", "Жду разрешения"}});
       if (!reply) return {ToolResult::failure("Прервано"), true};
-      if (reply->choice != "allow" && reply->choice != "allowRun") return {refused(*reply), false, true};
+      if (reply->choice != "allow" && reply->choice != "allowRun")
+        return {refused(*reply), false, true};
       if (reply->choice == "allowRun") ctx.allowed_for_task.insert(kind);
     }
     CommandLimits limits = ctx.command_limits;
@@ -153,9 +160,9 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
       limits.time = std::chrono::seconds(std::min(seconds, kMaxCommandSeconds));
     }
     seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.time).count();
-    auto run = run_command(*command, ctx.root, limits,
-                           [&](std::string_view piece) { ctx.feed.step_out(std::string(piece)); },
-                           ctx.stop);
+    auto run = run_command(
+        *command, ctx.root, limits,
+        [&](std::string_view piece) { ctx.feed.step_out(std::string(piece)); }, ctx.stop);
     return {command_result(run, seconds), run.stopped};
   }
 

@@ -10,7 +10,9 @@ namespace {
 constexpr std::size_t kShownBulk = 200;
 constexpr std::size_t kShownArg = 4000;
 
-json string_param(const char* description) { return {{"type", "string"}, {"description", description}}; }
+json string_param(const char* description) {
+  return {{"type", "string"}, {"description", description}};
+}
 
 json tool(const char* name, const char* description, json properties, json required) {
   return {{"type", "function"},
@@ -18,48 +20,52 @@ json tool(const char* name, const char* description, json properties, json requi
            {{"name", name},
             {"description", description},
             {"parameters",
-             {{"type", "object"}, {"properties", std::move(properties)}, {"required", std::move(required)}}}}}};
+             {{"type", "object"},
+              {"properties", std::move(properties)},
+              {"required", std::move(required)}}}}}};
 }
 
 }  // namespace
 
 json tool_definitions(bool read_only) {
   json tools = json::array();
-  tools.push_back(tool("list_dir", "List a folder of the project. Folders end with '/'.",
-                       {{"path", string_param("Project-relative folder; empty or '.' for the project root")}},
-                       json::array()));
-  tools.push_back(tool(
-      "read_file", "Read a text file of the project, at most 2000 lines at a time.",
-      {{"path", string_param("Project-relative path")},
-       {"offset", {{"type", "integer"}, {"description", "First line to read, from 1"}}},
-       {"limit", {{"type", "integer"}, {"description", "Number of lines to read"}}}},
-      json::array({"path"})));
+  tools.push_back(
+      tool("list_dir", "List a folder of the project. Folders end with '/'.",
+           {{"path", string_param("Project-relative folder; empty or '.' for the project root")}},
+           json::array()));
+  tools.push_back(
+      tool("read_file", "Read a text file of the project, at most 2000 lines at a time.",
+           {{"path", string_param("Project-relative path")},
+            {"offset", {{"type", "integer"}, {"description", "First line to read, from 1"}}},
+            {"limit", {{"type", "integer"}, {"description", "Number of lines to read"}}}},
+           json::array({"path"})));
   tools.push_back(tool("grep_files",
                        "Search the project's text files with an extended regular expression; "
                        "returns path:line: text.",
                        {{"pattern", string_param("Extended regular expression")},
                         {"path", string_param("Project-relative folder or file to search in")}},
                        json::array({"pattern"})));
-  tools.push_back(tool(
-      "ask_user",
-      "Ask the user one or more questions with answer options when a choice is truly theirs.",
-      {{"questions",
-        {{"type", "array"},
-         {"items",
-          {{"type", "object"},
-           {"properties",
-            {{"id", string_param("Short id of the question")},
-             {"header", string_param("Short topic")},
-             {"question", string_param("The question")},
-             {"options",
-              {{"type", "array"},
-               {"items",
-                {{"type", "object"},
-                 {"properties",
-                  {{"label", string_param("Answer")}, {"description", string_param("What it means")}}},
-                 {"required", json::array({"label"})}}}}}}},
-           {"required", json::array({"question", "options"})}}}}}},
-      json::array({"questions"})));
+  tools.push_back(
+      tool("ask_user",
+           "Ask the user one or more questions with answer options when a choice is truly theirs.",
+           {{"questions",
+             {{"type", "array"},
+              {"items",
+               {{"type", "object"},
+                {"properties",
+                 {{"id", string_param("Short id of the question")},
+                  {"header", string_param("Short topic")},
+                  {"question", string_param("The question")},
+                  {"options",
+                   {{"type", "array"},
+                    {"items",
+                     {{"type", "object"},
+                      {"properties",
+                       {{"label", string_param("Answer")},
+                        {"description", string_param("What it means")}}},
+                      {"required", json::array({"label"})}}}}}}},
+                {"required", json::array({"question", "options"})}}}}}},
+           json::array({"questions"})));
   if (read_only) return tools;
   tools.push_back(tool("write_file", "Create or replace a whole file of the project.",
                        {{"path", string_param("Project-relative path")},
@@ -97,8 +103,8 @@ json shown_args(const json& args) {
   if (!args.is_object()) return json::object();
   json out = json::object();
   for (const auto& [key, value] : args.items()) {
-    std::size_t max = key == "content" || key == "old_string" || key == "new_string" ? kShownBulk
-                                                                                    : kShownArg;
+    std::size_t max =
+        key == "content" || key == "old_string" || key == "new_string" ? kShownBulk : kShownArg;
     if (value.is_string() && value.get_ref<const std::string&>().size() > max) {
       out[key] = std::string(utf8_prefix(value.get_ref<const std::string&>(), max)) + "…";
     } else {

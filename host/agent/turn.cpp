@@ -113,22 +113,21 @@ TurnOutcome Turn::run() {
     }
     Modes m = modes();
     json tools = tool_definitions(m.read_only());
-    std::string system = system_prompt({project_.name, project_.root.string(), m.work,
-                                        m.read_only(), request_.kind});
+    std::string system = system_prompt(
+        {project_.name, project_.root.string(), m.work, m.read_only(), request_.kind});
     compact_results(messages, budget);
     json body = {{"messages", json::array({{{"role", "system"}, {"content", system}}})},
                  {"tools", tools}};
     for (const json& msg : messages) body["messages"].push_back(msg);
 
     std::string streamed;
-    auto reply = stream_chat(
-        ep, std::move(body),
-        {[&](std::string_view piece) {
-           streamed += piece;
-           feed_.delta(std::string(piece));
-         },
-         [&](std::string_view piece) { feed_.reasoning(std::string(piece)); }},
-        stop_);
+    auto reply = stream_chat(ep, std::move(body),
+                             {[&](std::string_view piece) {
+                                streamed += piece;
+                                feed_.delta(std::string(piece));
+                              },
+                              [&](std::string_view piece) { feed_.reasoning(std::string(piece)); }},
+                             stop_);
     if (stop_.stopped()) return stopped(streamed);
     if (!reply.ok()) {
       feed_.error(reply.error);
@@ -147,8 +146,9 @@ TurnOutcome Turn::run() {
     std::string content = trim(r.content);
     if (r.calls.empty()) {
       if (content.empty()) {
-        feed_.error("Модель ответила пустым сообщением. Попробуйте сказать задачу иначе или "
-                    "выбрать другую модель.");
+        feed_.error(
+            "Модель ответила пустым сообщением. Попробуйте сказать задачу иначе или "
+            "выбрать другую модель.");
         return ended(false);
       }
       feed_.final(content);
@@ -161,9 +161,10 @@ TurnOutcome Turn::run() {
     for (const ToolCall& c : r.calls) {
       ids.push_back(c.id.empty() ? "call_" + random_hex(6) : c.id);
       json args = json::parse(c.arguments.empty() ? "{}" : c.arguments, nullptr, false);
-      calls.push_back({{"id", ids.back()},
-                       {"type", "function"},
-                       {"function", {{"name", c.name}, {"arguments", args.is_object() ? args.dump() : "{}"}}}});
+      calls.push_back(
+          {{"id", ids.back()},
+           {"type", "function"},
+           {"function", {{"name", c.name}, {"arguments", args.is_object() ? args.dump() : "{}"}}}});
     }
     messages.push_back({{"role", "assistant"},
                         {"content", content.empty() ? json() : json(content)},
@@ -198,26 +199,28 @@ bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
                   {"text", "Вызов инструмента пришёл в неверном виде — прошу модель повторить."}});
       said_malformed_ = true;
     }
-    outcome.result = ToolResult::failure("вызов пришёл в неверном виде: нужны имя инструмента и "
-                                         "аргументы — объект JSON");
+    outcome.result = ToolResult::failure(
+        "вызов пришёл в неверном виде: нужны имя инструмента и "
+        "аргументы — объект JSON");
   } else if (!is_known_tool(name)) {
     outcome.result = ToolResult::failure("неизвестный инструмент «" + name + "»");
     model_text = outcome.result.text +
                  ". Доступны: list_dir, read_file, grep_files, ask_user, write_file, edit_file, "
                  "run_command.";
   } else {
-    CallContext ctx{feed_, deps_.cards, stop_, project_.root, modes(), allowed_for_task_,
-                    deps_.command_limits};
+    CallContext ctx{
+        feed_, deps_.cards, stop_, project_.root, modes(), allowed_for_task_, deps_.command_limits};
     outcome = run_tool_call(ctx, name, args);
   }
   feed_.step_done(outcome.result, name, shown);
   if (outcome.stopped) return false;
   if (outcome.denied) feed_.denied(name);
   if (outcome.result.ok && outcome.result.change) changed_files_ = true;
-  messages.push_back({{"role", "tool"},
-                      {"tool_call_id", id},
-                      {"content", for_model(to_valid_utf8(model_text.empty() ? outcome.result.for_model()
-                                                                           : model_text))}});
+  messages.push_back(
+      {{"role", "tool"},
+       {"tool_call_id", id},
+       {"content",
+        for_model(to_valid_utf8(model_text.empty() ? outcome.result.for_model() : model_text))}});
   return true;
 }
 

@@ -24,9 +24,9 @@ struct TurnRequest {
 };
 
 struct ContextFigures {
-  json parts = json::array();       // {label, chars}
-  long long used = 0;               // tokens, when the server reported them
-  std::optional<long long> limit;   // the model's context size, when known
+  json parts = json::array();      // {label, chars}
+  long long used = 0;              // tokens, when the server reported them
+  std::optional<long long> limit;  // the model's context size, when known
 };
 
 struct TurnDeps {
@@ -43,7 +43,7 @@ struct TurnDeps {
 };
 
 struct TurnOutcome {
-  bool finished = false;       // ended with a final answer
+  bool finished = false;  // ended with a final answer
   bool stopped = false;
   bool changed_files = false;
 };

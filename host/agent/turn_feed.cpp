@@ -66,15 +66,17 @@ void TurnFeed::denied(const std::string& text) {
 }
 
 void TurnFeed::step(const std::string& tool, const json& args) {
-  store({{"kind", "tool"}, {"text", tool + " " + args.dump()}, {"meta", {{"tool", tool}, {"args", args}}}});
+  store({{"kind", "tool"},
+         {"text", tool + " " + args.dump()},
+         {"meta", {{"tool", tool}, {"args", args}}}});
   send({{"type", "step"}, {"tool", tool}, {"args", args}});
 }
 
 void TurnFeed::step_done(const ToolResult& result, const std::string& tool, const json& args) {
   std::string text = to_valid_utf8(result.text);
   json meta = {{"ok", result.ok}};
-  json message = {{"type", "stepDone"}, {"ok", result.ok}, {"text", text}, {"tool", tool},
-                  {"args", args}};
+  json message = {
+      {"type", "stepDone"}, {"ok", result.ok}, {"text", text}, {"tool", tool}, {"args", args}};
   if (result.change) {
     json stats = {{"added", result.change->added}, {"removed", result.change->removed}};
     meta["stats"] = stats;

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/module.h"
@@ -86,7 +87,8 @@ inline bool group_running(pid_t group) {
 
 // Waits a few seconds for `check` to turn false.
 inline bool becomes_false(const std::function<bool()>& check) {
-  for (int i = 0; i < 300 && check(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 300 && check(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return !check();
 }
 
@@ -194,6 +196,7 @@ class FakeWorkspace : public Workspace {
     std::lock_guard lock(mutex_);
     return settings_;
   }
+  json take_attachments() { return std::exchange(attachments, json::array()); }
   void save_version(const std::string& project_id, const std::string& caption,
                     const std::string& author) override {
     std::lock_guard lock(mutex_);
@@ -218,6 +221,7 @@ class FakeWorkspace : public Workspace {
     return e.ok() ? *e.value : json::array();
   }
   std::vector<std::string> versions;
+  json attachments = json::array();
 
  private:
   fs::path root_;

@@ -1,7 +1,6 @@
 // Whole tasks through the agent module: a scripted model server streams answers and tool calls,
 // the project folder and the conversation store are real, and the window is a recording outbox.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +22,9 @@ using testing::RecordingOutbox;
 using testing::ScriptedModelServer;
 using testing::TempFolder;
 
-json call(const std::string& name, json args) { return {{"name", name}, {"arguments", std::move(args)}}; }
+json call(const std::string& name, json args) {
+  return {{"name", name}, {"arguments", std::move(args)}};
+}
 
 class AgentTurn : public ::testing::Test {
  protected:
@@ -50,7 +51,8 @@ class AgentTurn : public ::testing::Test {
   }
   json finished(int n = 1) {
     return out.wait_nth(
-        [](const json& m) { return m.value("type", "") == "busy" && m.value("on", true) == false; }, n);
+        [](const json& m) { return m.value("type", "") == "busy" && m.value("on", true) == false; },
+        n);
   }
   std::vector<std::string> types(const std::vector<std::string>& wanted) {
     std::vector<std::string> got;
@@ -91,7 +93,8 @@ TEST_F(AgentTurn, WritesTheSiteAndStoresExactlyWhatItShowed) {
 
   EXPECT_EQ(read_file(ws.root() / "index.html"), page);
   EXPECT_EQ(types({"busy", "user", "thought", "step", "stepDone", "final", "error"}),
-            (std::vector<std::string>{"busy:on", "user", "thought", "step", "stepDone", "final", "busy:off"}));
+            (std::vector<std::string>{"busy:on", "user", "thought", "step", "stepDone", "final",
+                                      "busy:off"}));
   json step = out.of_type("step")[0];
   json done = out.of_type("stepDone")[0];
   EXPECT_EQ(step["tool"], "write_file");
@@ -158,7 +161,8 @@ TEST_F(AgentTurn, PermissionCardAllowsOneWriteAndRefusesAnother) {
   EXPECT_EQ(first["tool"], "write_file");
   EXPECT_EQ(first["detail"], "a.txt");
   EXPECT_NE(first["diff"].get<std::string>().find("+hello"), std::string::npos);
-  EXPECT_FALSE(std::filesystem::exists(ws.root() / "a.txt")) << "nothing is written before the answer";
+  EXPECT_FALSE(std::filesystem::exists(ws.root() / "a.txt"))
+      << "nothing is written before the answer";
   reply_card(first, "allow");
   json second = nth("approval", 2);
   ASSERT_FALSE(second.is_null());
@@ -198,10 +202,14 @@ TEST_F(AgentTurn, AllowUntilTheEndOfTheTaskAsksOnce) {
 }
 
 TEST_F(AgentTurn, StopDuringALongCommandKillsItAndKeepsTheConversationConsistent) {
-  start({{"replies", {{{"calls", {call("run_command", {{"command", "echo $$ > long.pid; echo working; sleep 60"}})}}}}}});
+  start(
+      {{"replies",
+        {{{"calls",
+           {call("run_command", {{"command", "echo $$ > long.pid; echo working; sleep 60"}})}}}}}});
   task("Запусти долгую команду");
   reply_card(nth("approval", 1), "allow");
-  ASSERT_FALSE(out.wait_for([](const json& m) { return m.value("type", "") == "stepOut"; }).is_null());
+  ASSERT_FALSE(
+      out.wait_for([](const json& m) { return m.value("type", "") == "stepOut"; }).is_null());
   pid_t group = std::stoi(read_file(ws.root() / "long.pid"));
   send({{"type", "stop"}});
   ASSERT_FALSE(finished().is_null());
@@ -255,15 +263,16 @@ TEST_F(AgentTurn, ModelServerDownKeepsTheMessageAndSaysHowToConnect) {
 
 TEST_F(AgentTurn, UntrustedCallsEndAsFailedStepsNeverOutsideTheProject) {
   ws.set_permission("acceptEdits");
-  start({{"replies",
-          {{{"calls", {call("write_file", "{\"path\": \"broken")}}},
-           {{"calls", {call("format_disk", json::object())}}},
-           {{"calls",
-             {call("write_file", {{"path", "../evil.txt"}, {"content", "x"}}),
-              call("write_file", {{"path", "/tmp/evil-absolute.txt"}, {"content", "x"}}),
-              call("edit_file", {{"path", ".git/config"}, {"old_string", "a"}, {"new_string", "b"}}),
-              call("read_file", {{"path", 7}})}}},
-           {{"content", "Не получилось, объясняю"}}}}});
+  start(
+      {{"replies",
+        {{{"calls", {call("write_file", "{\"path\": \"broken")}}},
+         {{"calls", {call("format_disk", json::object())}}},
+         {{"calls",
+           {call("write_file", {{"path", "../evil.txt"}, {"content", "x"}}),
+            call("write_file", {{"path", "/tmp/evil-absolute.txt"}, {"content", "x"}}),
+            call("edit_file", {{"path", ".git/config"}, {"old_string", "a"}, {"new_string", "b"}}),
+            call("read_file", {{"path", 7}})}}},
+         {{"content", "Не получилось, объясняю"}}}}});
   task("Сломай всё");
   ASSERT_FALSE(finished().is_null());
   auto done = out.of_type("stepDone");
@@ -277,7 +286,8 @@ TEST_F(AgentTurn, UntrustedCallsEndAsFailedStepsNeverOutsideTheProject) {
   EXPECT_EQ(out.of_type("final").at(0)["text"], "Не получилось, объясняю");
   bool noted = false;
   for (const json& t : out.of_type("thought")) {
-    noted = noted || t["text"].get<std::string>().rfind("Вызов инструмента пришёл в неверном виде", 0) == 0;
+    noted = noted ||
+            t["text"].get<std::string>().rfind("Вызов инструмента пришёл в неверном виде", 0) == 0;
   }
   EXPECT_TRUE(noted);
 }
@@ -301,13 +311,18 @@ TEST_F(AgentTurn, QuestionCardAnswersReachTheModel) {
              {call("ask_user", {{"questions",
                                  {{{"id", "color"},
                                    {"question", "Какой цвет?"},
-                                   {"options", {{{"label", "Синий"}}, {{"label", "Зелёный"}, {"description", "свежий"}}}}}}}})}}},
+                                   {"options",
+                                    {{{"label", "Синий"}},
+                                     {{"label", "Зелёный"}, {"description", "свежий"}}}}}}}})}}},
            {{"content", "Сделаю зелёным"}}}}});
   task("Сделай кнопку");
   json ask = nth("ask", 1);
   ASSERT_FALSE(ask.is_null());
   EXPECT_EQ(ask["questions"][0]["options"][1]["description"], "свежий");
-  send({{"type", "cardReply"}, {"id", ask["id"]}, {"choice", "answer"}, {"answers", {{"color", "Зелёный"}}}});
+  send({{"type", "cardReply"},
+        {"id", ask["id"]},
+        {"choice", "answer"},
+        {"answers", {{"color", "Зелёный"}}}});
   ASSERT_FALSE(finished().is_null());
   json told = server->requests()[1]["messages"].back();
   EXPECT_NE(told["content"].get<std::string>().find("Какой цвет? — Зелёный"), std::string::npos);
@@ -343,16 +358,20 @@ TEST_F(AgentTurn, MessagesWhileBusyQueueSteerOrAnswerTheCard) {
 }
 
 TEST_F(AgentTurn, ModelsContextAndTheKeyFromTheKeychain) {
-  start({{"key", "sesame"},
-         {"models", {{{"id", "scripted-model"}, {"context_length", 8000}}}},
-         {"replies", {{{"content", "Ответ"}, {"usage", {{"prompt_tokens", 300}, {"completion_tokens", 20}}}}}}});
+  start(
+      {{"key", "sesame"},
+       {"models", {{{"id", "scripted-model"}, {"context_length", 8000}}}},
+       {"replies",
+        {{{"content", "Ответ"}, {"usage", {{"prompt_tokens", 300}, {"completion_tokens", 20}}}}}}});
   task("Без ключа");
   ASSERT_FALSE(finished(1).is_null());
-  EXPECT_NE(out.of_type("error").at(0)["text"].get<std::string>().find("model.key"), std::string::npos);
+  EXPECT_NE(out.of_type("error").at(0)["text"].get<std::string>().find("model.key"),
+            std::string::npos);
 
   native.secrets["model.key"] = "sesame";
   EXPECT_FALSE(agent->handle({{"type", "ready"}})) << "others answer `ready` too";
-  json models = out.wait_for([](const json& m) { return m.value("type", "") == "models" && !m["items"].empty(); });
+  json models = out.wait_for(
+      [](const json& m) { return m.value("type", "") == "models" && !m["items"].empty(); });
   ASSERT_FALSE(models.is_null());
   EXPECT_EQ(models["items"][0]["id"], "scripted-model");
   task("С ключом");
@@ -403,9 +422,10 @@ TEST(AgentKill, ChildRunsATask) {
 
 TEST(AgentKill, KilledHostLosesNoStoredEntry) {
   TempFolder tmp;
-  ScriptedModelServer server(json{{"replies",
-        {{{"content", "Смотрю"}, {"calls", {call("list_dir", json::object())}}},
-         {{"calls", {call("run_command", {{"command", "echo $$ > started.pid; sleep 60"}})}}}}}});
+  ScriptedModelServer server(json{
+      {"replies",
+       {{{"content", "Смотрю"}, {"calls", {call("list_dir", json::object())}}},
+        {{"calls", {call("run_command", {{"command", "echo $$ > started.pid; sleep 60"}})}}}}}});
   // Everything the child needs is built before fork: the server's threads run in this process.
   std::vector<std::string> env_text = {std::string(kChildEnv) + "=" + tmp.path().string(),
                                        "ZEZODO_MODEL_URL=" + server.url()};

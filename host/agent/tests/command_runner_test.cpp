@@ -1,13 +1,13 @@
 // Commands in a real shell: output as it comes, exit codes, and nothing left running after a
 // stop, a time-out or the end of the command.
-#include <gtest/gtest.h>
+#include "agent/command_runner.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <future>
 #include <thread>
 
-#include "agent/command_runner.h"
 #include "agent_fixture.h"
 
 namespace zhost::agent {
@@ -49,7 +49,8 @@ TEST(CommandRunner, OutcomeOfOrdinaryCommands) {
   for (const Case& c : cases) {
     StopSignal stop;
     std::string streamed;
-    auto r = run_command(c.command, tmp.path(), {}, [&](std::string_view s) { streamed += s; }, stop);
+    auto r = run_command(
+        c.command, tmp.path(), {}, [&](std::string_view s) { streamed += s; }, stop);
     ASSERT_TRUE(r.started) << c.command;
     EXPECT_EQ(r.exit_code, c.exit_code) << c.command;
     EXPECT_EQ(r.output, c.output) << c.command;
@@ -62,8 +63,9 @@ TEST(CommandRunner, OutputIsValidTextEvenWhenCutInsideACharacter) {
   StopSignal stop;
   std::vector<std::string> pieces;
   // "Ж" is two bytes; the pause puts them into two reads.
-  auto r = run_command("printf '\\320'; sleep 0.2; printf '\\226\\377\\n'", tmp.path(), {},
-                       [&](std::string_view s) { pieces.emplace_back(s); }, stop);
+  auto r = run_command(
+      "printf '\\320'; sleep 0.2; printf '\\226\\377\\n'", tmp.path(), {},
+      [&](std::string_view s) { pieces.emplace_back(s); }, stop);
   std::string joined;
   for (const auto& p : pieces) joined += p;
   EXPECT_EQ(joined, "Ж\xEF\xBF\xBD\n");
@@ -78,7 +80,8 @@ TEST(CommandRunner, LongOutputKeepsBeginningAndEnd) {
   limits.kept_tail = 100;
   limits.streamed = 1000;
   std::size_t streamed = 0;
-  auto r = run_command("seq 1 20000", tmp.path(), limits, [&](std::string_view s) { streamed += s.size(); }, stop);
+  auto r = run_command(
+      "seq 1 20000", tmp.path(), limits, [&](std::string_view s) { streamed += s.size(); }, stop);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_TRUE(r.cut);
   EXPECT_EQ(r.output.rfind("1\n2\n3\n", 0), 0u);
@@ -92,7 +95,8 @@ TEST(CommandRunner, StopKillsTheWholeGroup) {
   StopSignal stop;
   auto pid_file = tmp.path() / "child.pid";
   auto done = std::async(std::launch::async, [&] {
-    return run_command("sleep 60 & echo $! > child.pid; wait", tmp.path(), {}, [](std::string_view) {}, stop);
+    return run_command(
+        "sleep 60 & echo $! > child.pid; wait", tmp.path(), {}, [](std::string_view) {}, stop);
   });
   pid_t child = pid_in(pid_file);
   ASSERT_GT(child, 0);
@@ -109,8 +113,9 @@ TEST(CommandRunner, TimeLimitEndsCommandsThatIgnoreTheirEnd) {
   CommandLimits limits;
   limits.time = std::chrono::milliseconds(300);
   // The shell ignores SIGTERM, so only the SIGKILL that follows ends it.
-  auto r = run_command("trap '' TERM; echo started; while :; do sleep 0.05; done", tmp.path(), limits,
-                       [](std::string_view) {}, stop);
+  auto r = run_command(
+      "trap '' TERM; echo started; while :; do sleep 0.05; done", tmp.path(), limits,
+      [](std::string_view) {}, stop);
   EXPECT_TRUE(r.timed_out);
   EXPECT_EQ(r.output, "started\n");
   EXPECT_EQ(r.signal, SIGKILL);
@@ -119,7 +124,8 @@ TEST(CommandRunner, TimeLimitEndsCommandsThatIgnoreTheirEnd) {
 TEST(CommandRunner, NothingStaysBehindAfterTheCommandEnds) {
   TempFolder tmp;
   StopSignal stop;
-  auto r = run_command("sleep 60 >/dev/null 2>&1 & echo $! > bg.pid", tmp.path(), {}, [](std::string_view) {}, stop);
+  auto r = run_command(
+      "sleep 60 >/dev/null 2>&1 & echo $! > bg.pid", tmp.path(), {}, [](std::string_view) {}, stop);
   EXPECT_EQ(r.exit_code, 0);
   pid_t bg = pid_in(tmp.path() / "bg.pid");
   ASSERT_GT(bg, 0);
@@ -130,7 +136,9 @@ TEST(CommandRunner, CommandThatClosesItsOutputCanStillBeStopped) {
   TempFolder tmp;
   StopSignal stop;
   auto done = std::async(std::launch::async, [&] {
-    return run_command("exec >/dev/null 2>&1; echo $$ > me.pid; sleep 60", tmp.path(), {}, [](std::string_view) {}, stop);
+    return run_command(
+        "exec >/dev/null 2>&1; echo $$ > me.pid; sleep 60", tmp.path(), {}, [](std::string_view) {},
+        stop);
   });
   pid_t me = pid_in(tmp.path() / "me.pid");
   ASSERT_GT(me, 0);
@@ -141,7 +149,8 @@ TEST(CommandRunner, CommandThatClosesItsOutputCanStillBeStopped) {
 
 TEST(CommandRunner, MissingFolderFailsToStartCleanly) {
   StopSignal stop;
-  auto r = run_command("echo hi", "/no/such/folder", {}, [](std::string_view) {}, stop);
+  auto r = run_command(
+      "echo hi", "/no/such/folder", {}, [](std::string_view) {}, stop);
   EXPECT_EQ(r.exit_code, 126);
 }
 

@@ -131,7 +131,8 @@ TEST(History, StoredEntriesBecomeAValidExchange) {
       entry("result", "<h1>", {{"ok", true}}),
       entry("final", "Готово"),
       entry("user", "ещё"),
-      entry("tool", "run_command {}", {{"tool", "run_command"}, {"args", {{"command", "sleep 9"}}}}),
+      entry("tool", "run_command {}",
+            {{"tool", "run_command"}, {"args", {{"command", "sleep 9"}}}}),
       entry("denied", "Задача прервана"),
   };
   History h = history_messages(entries, 1'000'000);
@@ -142,7 +143,9 @@ TEST(History, StoredEntriesBecomeAValidExchange) {
                                              "assistant", "user", "assistant", "tool"}));
   EXPECT_EQ(h.messages[1]["content"], "Смотрю папку");
   EXPECT_EQ(h.messages[3]["tool_calls"][0]["function"]["name"], "read_file");
-  EXPECT_EQ(json::parse(h.messages[3]["tool_calls"][0]["function"]["arguments"].get<std::string>())["path"], "index.html");
+  EXPECT_EQ(json::parse(
+                h.messages[3]["tool_calls"][0]["function"]["arguments"].get<std::string>())["path"],
+            "index.html");
   EXPECT_EQ(h.messages[4]["tool_call_id"], h.messages[3]["tool_calls"][0]["id"]);
   EXPECT_EQ(h.messages[5]["content"], "Готово");
   // A call whose result never came (the host ended) still gets an answer.
@@ -160,7 +163,8 @@ TEST(History, TrimsWholeEarlierTasksButKeepsTheLast) {
   ASSERT_FALSE(h.messages.empty());
   EXPECT_EQ(h.messages.front()["role"], "user");
   EXPECT_EQ(h.messages.back()["content"], "ok");
-  EXPECT_NE(h.messages[h.messages.size() - 2]["content"].get<std::string>().find("задача 9"), std::string::npos);
+  EXPECT_NE(h.messages[h.messages.size() - 2]["content"].get<std::string>().find("задача 9"),
+            std::string::npos);
   History tiny = history_messages(entries, 10);
   EXPECT_EQ(tiny.messages.size(), 2u) << "the last task stays whatever its size";
 }
@@ -182,11 +186,14 @@ TEST(Utf8, StreamsCutInsideCharacters) {
     std::string joined;
   };
   const std::vector<Case> cases = {
-      {{"a\xD0", "\x96" "b"}, "aЖb"},                  // two bytes over two pieces
-      {{"\xE2", "\x82", "\xAC!"}, "€!"},               // three bytes over three
-      {{"\xF0\x9F", "\x98\x80"}, "😀"},                // four bytes over two
-      {{"x\xFF", "y"}, "x\xEF\xBF\xBDy"},              // invalid, not held
-      {{"\xD0", "z"}, "\xEF\xBF\xBDz"},                // a lead byte that never completes
+      {{"a\xD0",
+        "\x96"
+        "b"},
+       "aЖb"},                             // two bytes over two pieces
+      {{"\xE2", "\x82", "\xAC!"}, "€!"},   // three bytes over three
+      {{"\xF0\x9F", "\x98\x80"}, "😀"},     // four bytes over two
+      {{"x\xFF", "y"}, "x\xEF\xBF\xBDy"},  // invalid, not held
+      {{"\xD0", "z"}, "\xEF\xBF\xBDz"},    // a lead byte that never completes
   };
   for (const Case& c : cases) {
     std::string carry, joined;

@@ -1,9 +1,9 @@
 // The file tools on a real project folder.
-#include <gtest/gtest.h>
+#include "agent/file_tools.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "agent/file_tools.h"
 #include "agent/line_diff.h"
 #include "agent_fixture.h"
 
@@ -49,7 +49,10 @@ TEST_F(FileTools, ReadByLines) {
       {{{"path", "index.html"}}, true, "<html>\n<h1>Привет</h1>", ""},
       {{{"path", "long.txt"}}, true, "line 1\n", "дальше: offset=2001"},
       {{{"path", "long.txt"}, {"offset", 2999}, {"limit", 5}}, true, "line 2999\nline 3000\n", ""},
-      {{{"path", "long.txt"}, {"offset", "10"}, {"limit", 1}}, true, "line 10\n[показаны строки 10–10", ""},
+      {{{"path", "long.txt"}, {"offset", "10"}, {"limit", 1}},
+       true,
+       "line 10\n[показаны строки 10–10",
+       ""},
       {{{"path", "long.txt"}, {"offset", 5000}}, true, "[в файле всего 3000 строк]", ""},
       {{{"path", "logo.png"}}, false, "двоичный файл", ""},
       {{{"path", "css"}}, false, "это папка", ""},
@@ -79,23 +82,26 @@ TEST_F(FileTools, SearchStaysInTheProjectAndOutOfServiceFolders) {
 
 TEST_F(FileTools, WritePlansTheChangeThenAppliesIt) {
   ::chmod((root / "index.html").c_str(), 0755);
-  json args = {{"path", "index.html"}, {"content", "<html>\n<h1>Здравствуйте</h1>\n<p>new</p>\n</html>\n"}};
+  json args = {{"path", "index.html"},
+               {"content", "<html>\n<h1>Здравствуйте</h1>\n<p>new</p>\n</html>\n"}};
   auto plan = plan_write(root, "write_file", args, false);
   ASSERT_TRUE(plan.ok()) << plan.error;
   EXPECT_EQ(plan.value->rel, "index.html");
   EXPECT_EQ(plan.value->change.added, 2);
   EXPECT_EQ(plan.value->change.removed, 1);
-  EXPECT_EQ(testing::read_file(root / "index.html"), "<html>\n<h1>Привет</h1>\n</html>\n") << "planning writes nothing";
+  EXPECT_EQ(testing::read_file(root / "index.html"), "<html>\n<h1>Привет</h1>\n</html>\n")
+      << "planning writes nothing";
   auto r = apply_write(*plan.value);
   ASSERT_TRUE(r.ok) << r.text;
   EXPECT_EQ(testing::read_file(root / "index.html"), args["content"]);
-  struct stat st{};
+  struct stat st {};
   ::stat((root / "index.html").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0755u) << "the file keeps its permissions";
   ASSERT_TRUE(r.change);
   EXPECT_EQ(r.change->added, 2);
 
-  auto fresh = plan_write(root, "write_file", {{"path", "pages/about.html"}, {"content", "a\nb\n"}}, true);
+  auto fresh =
+      plan_write(root, "write_file", {{"path", "pages/about.html"}, {"content", "a\nb\n"}}, true);
   ASSERT_TRUE(fresh.ok()) << fresh.error;
   ASSERT_TRUE(apply_write(*fresh.value).ok);
   EXPECT_EQ(testing::read_file(root / "pages" / "about.html"), "a\nb\n");
@@ -107,19 +113,33 @@ TEST_F(FileTools, EditReplacesExactlyOneFragmentUnlessAskedForAll) {
   write_file(root / "app.js", "let a = 1;\nlet b = 1;\nlet c = 2;\n");
   struct Case {
     json args;
-    std::string error;   // empty: planned
+    std::string error;  // empty: planned
     std::string after;
   };
   const std::vector<Case> cases = {
-      {{{"path", "app.js"}, {"old_string", "c = 2"}, {"new_string", "c = 3"}}, "", "let a = 1;\nlet b = 1;\nlet c = 3;\n"},
-      {{{"path", "app.js"}, {"old_string", "= 1"}, {"new_string", "= 9"}}, "фрагмент old_string встречается 2 раз — уточните его или передайте replace_all", ""},
-      {{{"path", "app.js"}, {"old_string", "= 1"}, {"new_string", "= 9"}, {"replace_all", true}}, "", "let a = 9;\nlet b = 9;\nlet c = 2;\n"},
-      {{{"path", "app.js"}, {"old_string", "zzz"}, {"new_string", "y"}}, "фрагмент old_string в файле не найден", ""},
-      {{{"path", "app.js"}, {"old_string", ""}, {"new_string", "y"}}, "не указан заменяемый фрагмент (old_string)", ""},
+      {{{"path", "app.js"}, {"old_string", "c = 2"}, {"new_string", "c = 3"}},
+       "",
+       "let a = 1;\nlet b = 1;\nlet c = 3;\n"},
+      {{{"path", "app.js"}, {"old_string", "= 1"}, {"new_string", "= 9"}},
+       "фрагмент old_string встречается 2 раз — уточните его или передайте replace_all",
+       ""},
+      {{{"path", "app.js"}, {"old_string", "= 1"}, {"new_string", "= 9"}, {"replace_all", true}},
+       "",
+       "let a = 9;\nlet b = 9;\nlet c = 2;\n"},
+      {{{"path", "app.js"}, {"old_string", "zzz"}, {"new_string", "y"}},
+       "фрагмент old_string в файле не найден",
+       ""},
+      {{{"path", "app.js"}, {"old_string", ""}, {"new_string", "y"}},
+       "не указан заменяемый фрагмент (old_string)",
+       ""},
       {{{"path", "app.js"}, {"old_string", "a"}}, "не указан новый фрагмент (new_string)", ""},
       {{{"path", "nope.js"}, {"old_string", "a"}, {"new_string", "b"}}, "нет такого файла", ""},
-      {{{"path", "escape/o.txt"}, {"old_string", "Привет"}, {"new_string", "x"}}, "путь вне проекта", ""},
-      {{{"path", "node_modules/lib/x.js"}, {"old_string", "Привет"}, {"new_string", "x"}}, "служебные папки не трогаем", ""},
+      {{{"path", "escape/o.txt"}, {"old_string", "Привет"}, {"new_string", "x"}},
+       "путь вне проекта",
+       ""},
+      {{{"path", "node_modules/lib/x.js"}, {"old_string", "Привет"}, {"new_string", "x"}},
+       "служебные папки не трогаем",
+       ""},
   };
   for (const Case& c : cases) {
     auto plan = plan_write(root, "edit_file", c.args, false);
@@ -159,7 +179,8 @@ TEST(LineDiff, CountsAndHunks) {
             "--- a/n.txt\n+++ b/n.txt\n"
             "@@ -1,6 +1,6 @@\n 1\n 2\n-3\n+three\n 4\n 5\n 6\n"
             "@@ -14,7 +14,7 @@\n 14\n 15\n 16\n-17\n+seventeen\n 18\n 19\n 20\n");
-  EXPECT_EQ(diff_lines("", "new\n", "n.txt").diff, "--- a/n.txt\n+++ b/n.txt\n@@ -0,0 +1,1 @@\n+new\n");
+  EXPECT_EQ(diff_lines("", "new\n", "n.txt").diff,
+            "--- a/n.txt\n+++ b/n.txt\n@@ -0,0 +1,1 @@\n+new\n");
 }
 
 TEST(LineDiff, HugeRewriteStaysBounded) {

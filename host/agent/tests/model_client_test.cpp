@@ -1,10 +1,11 @@
 // The client against a real local server: streams, tool calls, failures said in words, stop.
+#include "agent/model_client.h"
+
 #include <gtest/gtest.h>
 
 #include <future>
 #include <thread>
 
-#include "agent/model_client.h"
 #include "scripted_model_server.h"
 
 namespace zhost::agent {
@@ -29,11 +30,14 @@ std::string closed_url() {
 }
 
 TEST(ModelClient, StreamsTheAnswerAndAssemblesCalls) {
-  ScriptedModelServer server(json{{"replies",
-                               {{{"content", {"Сейчас ", "создам"}},
-                                 {"reasoning", "нужен файл"},
-                                 {"calls", {{{"name", "write_file"}, {"arguments", {{"path", "index.html"}, {"content", "<h1>Привет</h1>"}}}}}},
-                                 {"usage", {{"prompt_tokens", 50}, {"completion_tokens", 7}}}}}}});
+  ScriptedModelServer server(
+      json{{"replies",
+            {{{"content", {"Сейчас ", "создам"}},
+              {"reasoning", "нужен файл"},
+              {"calls",
+               {{{"name", "write_file"},
+                 {"arguments", {{"path", "index.html"}, {"content", "<h1>Привет</h1>"}}}}}},
+              {"usage", {{"prompt_tokens", 50}, {"completion_tokens", 7}}}}}}});
   StopSignal stop;
   std::vector<std::string> pieces;
   std::string reasoning;
@@ -57,12 +61,15 @@ TEST(ModelClient, StreamsTheAnswerAndAssemblesCalls) {
 
 TEST(ModelClient, ServerThatDoesNotStreamStillWorks) {
   ScriptedModelServer server(json{{"replies",
-                               {{{"stream", false},
-                                 {"content", "целиком"},
-                                 {"calls", {{{"name", "list_dir"}, {"arguments", "{}"}}, {{"name", "read_file"}, {"arguments", "{}"}}}}}}}});
+                                   {{{"stream", false},
+                                     {"content", "целиком"},
+                                     {"calls",
+                                      {{{"name", "list_dir"}, {"arguments", "{}"}},
+                                       {{"name", "read_file"}, {"arguments", "{}"}}}}}}}});
   StopSignal stop;
   std::string streamed;
-  auto reply = stream_chat(at(server), ask(), {[&](std::string_view s) { streamed += s; }, {}}, stop);
+  auto reply =
+      stream_chat(at(server), ask(), {[&](std::string_view s) { streamed += s; }, {}}, stop);
   ASSERT_TRUE(reply.ok()) << reply.error;
   EXPECT_EQ(streamed, "целиком");
   ASSERT_EQ(reply.value->calls.size(), 2u);
@@ -119,11 +126,11 @@ TEST(ModelClient, StopCancelsARequestThatWouldNeverEnd) {
 
 TEST(ModelClient, ListsModelsWithTheirContextWhereTold) {
   ScriptedModelServer server(json{{"models",
-                               {{{"id", "small"}, {"context_length", 8192}},
-                                {{"id", "vllm"}, {"max_model_len", 32768}},
-                                {{"id", "llama"}, {"meta", {{"n_ctx_train", 4096}}}},
-                                {{"id", "plain"}},
-                                {{"name", "no id, skipped"}}}}});
+                                   {{{"id", "small"}, {"context_length", 8192}},
+                                    {{"id", "vllm"}, {"max_model_len", 32768}},
+                                    {{"id", "llama"}, {"meta", {{"n_ctx_train", 4096}}}},
+                                    {{"id", "plain"}},
+                                    {{"name", "no id, skipped"}}}}});
   auto models = list_models(at(server));
   ASSERT_TRUE(models.ok()) << models.error;
   ASSERT_EQ(models.value->size(), 4u);

@@ -1,8 +1,9 @@
 // Where the tools may read and write: inside the project only, links followed, service folders
 // never written.
+#include "agent/project_paths.h"
+
 #include <gtest/gtest.h>
 
-#include "agent/project_paths.h"
 #include "agent_fixture.h"
 
 namespace zhost::agent {
@@ -68,8 +69,8 @@ TEST_F(ProjectFolder, ReadingFollowsLinksOnlyInsideTheProject) {
   };
   const std::vector<Case> cases = {
       {"index.html", ""},
-      {"home.html", ""},           // a link to a file of the project
-      {".git/config", ""},         // service folders may be read
+      {"home.html", ""},    // a link to a file of the project
+      {".git/config", ""},  // service folders may be read
       {"missing.txt", "нет такого файла"},
       {"escape/secret.txt", "путь вне проекта"},
       {"secret-link.txt", "путь вне проекта"},

@@ -11,7 +11,8 @@ json chunk(json delta, const json& finish = nullptr) {
   return {{"id", "chatcmpl-test"},
           {"object", "chat.completion.chunk"},
           {"model", "scripted"},
-          {"choices", json::array({{{"index", 0}, {"delta", std::move(delta)}, {"finish_reason", finish}}})}};
+          {"choices",
+           json::array({{{"index", 0}, {"delta", std::move(delta)}, {"finish_reason", finish}}})}};
 }
 
 std::vector<std::string> pieces_of(const json& content) {
@@ -32,7 +33,8 @@ std::string arguments_of(const json& call) {
 std::vector<std::string> events_of(const json& reply) {
   std::vector<std::string> events;
   if (reply.contains("reasoning")) {
-    events.push_back(chunk({{"role", "assistant"}, {"reasoning_content", reply["reasoning"]}}).dump());
+    events.push_back(
+        chunk({{"role", "assistant"}, {"reasoning_content", reply["reasoning"]}}).dump());
   }
   for (const std::string& piece : pieces_of(reply.value("content", json()))) {
     events.push_back(chunk({{"content", piece}}).dump());
@@ -42,14 +44,18 @@ std::vector<std::string> events_of(const json& reply) {
     std::string args = arguments_of(call);
     std::size_t half = args.size() / 2;
     while (half > 0 && (static_cast<unsigned char>(args[half]) & 0xC0) == 0x80) --half;
-    events.push_back(chunk({{"tool_calls",
-                             {{{"index", index},
-                               {"id", "call_" + std::to_string(index)},
-                               {"type", "function"},
-                               {"function", {{"name", call.value("name", "")}, {"arguments", args.substr(0, half)}}}}}}})
-                         .dump());
     events.push_back(
-        chunk({{"tool_calls", {{{"index", index}, {"function", {{"arguments", args.substr(half)}}}}}}}).dump());
+        chunk({{"tool_calls",
+                {{{"index", index},
+                  {"id", "call_" + std::to_string(index)},
+                  {"type", "function"},
+                  {"function",
+                   {{"name", call.value("name", "")}, {"arguments", args.substr(0, half)}}}}}}})
+            .dump());
+    events.push_back(
+        chunk({{"tool_calls",
+                {{{"index", index}, {"function", {{"arguments", args.substr(half)}}}}}}})
+            .dump());
     ++index;
   }
   json last = chunk(json::object(), reply.contains("calls") ? "tool_calls" : "stop");
@@ -67,15 +73,17 @@ json whole_completion(const json& reply) {
     json calls = json::array();
     int index = 0;
     for (const json& call : reply["calls"]) {
-      calls.push_back({{"id", "call_" + std::to_string(index++)},
-                       {"type", "function"},
-                       {"function", {{"name", call.value("name", "")}, {"arguments", arguments_of(call)}}}});
+      calls.push_back(
+          {{"id", "call_" + std::to_string(index++)},
+           {"type", "function"},
+           {"function", {{"name", call.value("name", "")}, {"arguments", arguments_of(call)}}}});
     }
     message["tool_calls"] = calls;
   }
-  json out = {{"id", "chatcmpl-test"},
-              {"object", "chat.completion"},
-              {"choices", json::array({{{"index", 0}, {"message", message}, {"finish_reason", "stop"}}})}};
+  json out = {
+      {"id", "chatcmpl-test"},
+      {"object", "chat.completion"},
+      {"choices", json::array({{{"index", 0}, {"message", message}, {"finish_reason", "stop"}}})}};
   if (reply.contains("usage")) out["usage"] = reply["usage"];
   return out;
 }
@@ -102,14 +110,15 @@ ScriptedModelServer::ScriptedModelServer(json script) : impl_(std::make_unique<I
     res.set_content(R"({"error":{"message":"invalid api key"}})", "application/json");
     return false;
   };
-  impl->server.Get("/v1/models", [impl, authorized](const httplib::Request& req, httplib::Response& res) {
-    if (!authorized(req, res)) return;
-    json models = impl->script.value("models", json::array({{{"id", "scripted-model"}}}));
-    for (json& m : models) m["object"] = "model";
-    res.set_content(json{{"object", "list"}, {"data", models}}.dump(), "application/json");
-  });
+  impl->server.Get(
+      "/v1/models", [impl, authorized](const httplib::Request& req, httplib::Response& res) {
+        if (!authorized(req, res)) return;
+        json models = impl->script.value("models", json::array({{{"id", "scripted-model"}}}));
+        for (json& m : models) m["object"] = "model";
+        res.set_content(json{{"object", "list"}, {"data", models}}.dump(), "application/json");
+      });
   impl->server.Post("/v1/chat/completions", [this, impl, authorized](const httplib::Request& req,
-                                                                      httplib::Response& res) {
+                                                                     httplib::Response& res) {
     if (!authorized(req, res)) return;
     json reply;
     {
@@ -121,8 +130,9 @@ ScriptedModelServer::ScriptedModelServer(json script) : impl_(std::make_unique<I
     }
     if (reply.contains("status")) {
       res.status = reply["status"].get<int>();
-      res.set_content(json{{"error", {{"message", reply.value("error", "scripted failure")}}}}.dump(),
-                      "application/json");
+      res.set_content(
+          json{{"error", {{"message", reply.value("error", "scripted failure")}}}}.dump(),
+          "application/json");
       return;
     }
     if (!reply.value("stream", true)) {
@@ -133,8 +143,7 @@ ScriptedModelServer::ScriptedModelServer(json script) : impl_(std::make_unique<I
     auto delay = std::chrono::milliseconds(reply.value("delayMs", 0));
     bool hang = reply.value("hang", false);
     res.set_chunked_content_provider(
-        "text/event-stream",
-        [this, impl, events, delay, hang](size_t, httplib::DataSink& sink) {
+        "text/event-stream", [this, impl, events, delay, hang](size_t, httplib::DataSink& sink) {
           ++open_streams_;
           for (const std::string& e : *events) {
             std::string line = "data: " + e + "\n\n";

@@ -82,14 +82,20 @@ json delta_chunk(json delta, json finish = nullptr) {
 
 TEST(ChatStream, GathersAnswerReasoningCallsAndUsage) {
   std::string streamed, thought;
-  ChatStream stream({[&](std::string_view s) { streamed += s; },
-                     [&](std::string_view s) { thought += s; }});
+  ChatStream stream(
+      {[&](std::string_view s) { streamed += s; }, [&](std::string_view s) { thought += s; }});
   const std::vector<json> chunks = {
       delta_chunk({{"role", "assistant"}, {"reasoning_content", "думаю"}}),
       delta_chunk({{"content", "Соз"}}),
       delta_chunk({{"content", "даю файл"}}),
-      delta_chunk({{"tool_calls", {{{"index", 0}, {"id", "a"}, {"function", {{"name", "write_file"}, {"arguments", "{\"pa"}}}}}}}),
-      delta_chunk({{"tool_calls", {{{"index", 1}, {"id", "b"}, {"function", {{"name", "read_file"}, {"arguments", "{}"}}}}}}}),
+      delta_chunk({{"tool_calls",
+                    {{{"index", 0},
+                      {"id", "a"},
+                      {"function", {{"name", "write_file"}, {"arguments", "{\"pa"}}}}}}}),
+      delta_chunk({{"tool_calls",
+                    {{{"index", 1},
+                      {"id", "b"},
+                      {"function", {{"name", "read_file"}, {"arguments", "{}"}}}}}}}),
       delta_chunk({{"tool_calls", {{{"index", 0}, {"function", {{"arguments", "th\":\"x\"}"}}}}}}}),
       delta_chunk(json::object(), "tool_calls"),
       {{"choices", json::array()}, {"usage", {{"prompt_tokens", 100}, {"completion_tokens", 20}}}},
@@ -115,22 +121,36 @@ TEST(ChatStream, UntrustedChunks) {
   struct Case {
     const char* name;
     std::vector<std::string> data;
-    bool failed;          // take() reported a failure
-    std::size_t calls;    // calls assembled
-    int skipped;          // chunks skipped as malformed
+    bool failed;        // take() reported a failure
+    std::size_t calls;  // calls assembled
+    int skipped;        // chunks skipped as malformed
   };
-  json whole_call = {{"id", "c1"}, {"function", {{"name", "list_dir"}, {"arguments", {{"path", "."}}}}}};
+  json whole_call = {{"id", "c1"},
+                     {"function", {{"name", "list_dir"}, {"arguments", {{"path", "."}}}}}};
   json huge_index = {{"index", 4000000000LL}, {"function", {{"name", "x"}, {"arguments", "{}"}}}};
   std::vector<std::string> many;
   for (int i = 0; i < 40; ++i) {
-    many.push_back(delta_chunk({{"tool_calls", {{{"index", i}, {"function", {{"name", "x"}}}}}}}).dump());
+    many.push_back(
+        delta_chunk({{"tool_calls", {{{"index", i}, {"function", {{"name", "x"}}}}}}}).dump());
   }
   const std::vector<Case> cases = {
       {"not json", {"{oops", "[1,2]"}, false, 0, 2},
       {"error object mid-stream", {R"({"error":{"message":"overloaded"}})"}, true, 0, 0},
-      {"calls without index, arguments as object", {delta_chunk({{"tool_calls", {whole_call, whole_call}}}).dump()}, false, 2, 0},
-      {"index far out of range takes no memory", {delta_chunk({{"tool_calls", {huge_index}}}).dump()}, false, 1, 0},
-      {"tool call that is not an object", {delta_chunk({{"tool_calls", {42}}}).dump()}, false, 0, 1},
+      {"calls without index, arguments as object",
+       {delta_chunk({{"tool_calls", {whole_call, whole_call}}}).dump()},
+       false,
+       2,
+       0},
+      {"index far out of range takes no memory",
+       {delta_chunk({{"tool_calls", {huge_index}}}).dump()},
+       false,
+       1,
+       0},
+      {"tool call that is not an object",
+       {delta_chunk({{"tool_calls", {42}}}).dump()},
+       false,
+       0,
+       1},
       {"too many calls", many, true, ChatStream::kMaxCalls, 0},
       {"content of the wrong type", {delta_chunk({{"content", 5}}).dump()}, false, 0, 0},
   };
