@@ -20,6 +20,7 @@
 #include "base/worker.h"
 #include "workspace/account.h"
 #include "workspace/apps.h"
+#include "workspace/attachments.h"
 #include "workspace/files.h"
 #include "workspace/history_module.h"
 #include "workspace/keys.h"
@@ -82,6 +83,8 @@ int main() {
   zhost::RememberedKeys remembered(data / "keys");
   zhost::KeysModule keys(out, services, workspace, rpc, remembered);
   zhost::HistoryModule history(out, history_worker, workspace, rpc, data / "history");
+  zhost::Attachments attachments(out, worker, data / "attachments");
+  workspace.set_attachments([&attachments] { return attachments.take(); });
   zhost::ProjectDeleteModule deletion(out, services, workspace, rpc, remembered, history);
   workspace.set_version_saver([&history](const std::string& project_id, const std::string& caption,
                                          const std::string& author) {
@@ -100,6 +103,7 @@ int main() {
   router.add(keys);
   router.add(history);
   router.add(deletion);
+  router.add(attachments);
 
 #ifdef ZR_HOST_PREVIEW
   auto preview = zhost::preview::make_preview_module(out, workspace);

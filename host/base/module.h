@@ -71,6 +71,10 @@ class Workspace {
   virtual void conversation_touched(const std::string& project_id, const std::string& id) = 0;
   // The agent settings of the chat's `settings` message plus `permissionMode`.
   virtual json settings() const = 0;
+  // What the user attached in the composer for the next task, each {id, kind, name} with
+  // `path` (a file or folder), `text` (selected text or a link) or `info` (an element picked in
+  // the preview). The list is emptied and the chat's chips go away.
+  virtual json take_attachments() = 0;
   // Saves a version of the project in its history ("agent" after a task, "user", "restore").
   // Runs in the background; failures are logged.
   virtual void save_version(const std::string& project_id, const std::string& caption,

@@ -282,7 +282,7 @@ PushResult History::push(const std::string& url, const std::string& user, const 
   Remote remote;
   if (git_remote_create_anonymous(remote.out(), repo_, url.c_str()) != 0)
     return {"error", last_error("адрес репозитория не подходит")};
-  PushState state{user, token};
+  PushState state{user, token, 0, {}};
   git_push_options options = GIT_PUSH_OPTIONS_INIT;
   options.callbacks.credentials = credentials;
   options.callbacks.push_update_reference = update_reference;

@@ -26,6 +26,7 @@ class WorkspaceModule : public Module, public Workspace {
   // Every module of the host: told of project changes and asked for conversation states.
   void attach(std::vector<Module*> modules);
   void set_version_saver(VersionSaver saver) { saver_ = std::move(saver); }
+  void set_attachments(std::function<json()> take) { take_attachments_ = std::move(take); }
   // Tells the modules which project is current at start.
   void start();
   // A listed project by its folder path.
@@ -43,6 +44,9 @@ class WorkspaceModule : public Module, public Workspace {
   json settings() const override { return settings_.all(); }
   void save_version(const std::string& project_id, const std::string& caption,
                     const std::string& author) override;
+  json take_attachments() override {
+    return take_attachments_ ? take_attachments_() : json::array();
+  }
 
  private:
   struct View {  // what the window shows, read under the lock
@@ -87,6 +91,7 @@ class WorkspaceModule : public Module, public Workspace {
   ProjectList list_;
   std::vector<Module*> modules_;
   VersionSaver saver_;
+  std::function<json()> take_attachments_;
 };
 
 }  // namespace zhost

@@ -1,0 +1,83 @@
+#include "workspace/attachments.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "temp_home.h"
+
+namespace zhost {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempHome;
+
+class Recorder : public Outbox {
+ public:
+  void send(const json& m) override {
+    std::lock_guard lock(mutex_);
+    sent_.push_back(m);
+  }
+  std::vector<json> of(const std::string& type) {
+    std::lock_guard lock(mutex_);
+    std::vector<json> out;
+    for (const auto& m : sent_)
+      if (m["type"] == type) out.push_back(m);
+    return out;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<json> sent_;
+};
+
+TEST(Attachments, ChipsForWhatTheUserAddsAndTheAgentTakesThemAll) {
+  TempHome home;
+  TempHome::write(home.home() / "site" / "index.html", "x");
+  TempHome::write(home.home() / "site" / "img" / "Logo.PNG", "x");
+  TempHome::write(home.outside() / "secret.txt", "s");
+  Recorder out;
+  Worker worker("test");
+  Attachments attachments(out, worker, home.home() / "data" / "attachments");
+
+  auto send = [&](json m) { ASSERT_TRUE(attachments.handle(m)); };
+  send({{"type", "shell.attachPaths"},
+        {"paths", {(home.home() / "site" / "index.html").string(), (home.home() / "site" / "img").string(),
+                   (home.home() / "site" / "img" / "Logo.PNG").string(), (home.outside() / "secret.txt").string()}}});
+  send({{"type", "shell.attachText"}, {"name", "app.js:3–5"}, {"content", "let x = 1;"}});
+  send({{"type", "shell.attachElement"}, {"info", {{"selector", "h1#title"}, {"tag", "h1"}}}});
+  send({{"type", "attachData"}, {"name", "../../снимок.png"}, {"data", "data:image/png;base64,aGVsbG8="}});
+  send({{"type", "attachData"}, {"name", "x.png"}, {"data", "data:image/png;base64,***"}});
+  send({{"type", "attach"}});
+  worker.drain();
+
+  auto chips = out.of("attached");
+  ASSERT_EQ(chips.size(), 6u);
+  std::vector<std::string> shown;
+  for (const auto& c : chips) shown.push_back(c["kind"].get<std::string>() + " " + c["text"].get<std::string>());
+  EXPECT_EQ(shown, (std::vector<std::string>{"file index.html", "folder img/", "image Logo.PNG", "text app.js:3–5",
+                                             "element ◎ h1#title", "image снимок.png"}));
+  EXPECT_EQ(chips[4]["focus"], true);
+  EXPECT_EQ(out.of("error").size(), 2u);  // outside the home folder; unreadable data
+  EXPECT_EQ(out.of("shell.pickFiles").size(), 1u);
+
+  send({{"type", "detach"}, {"id", chips[1]["id"]}});
+  worker.drain();
+  json taken = attachments.take();
+  ASSERT_EQ(taken.size(), 5u);
+  EXPECT_EQ(taken[0]["path"], (home.home() / "site" / "index.html").string());
+  EXPECT_EQ(taken[2]["text"], "let x = 1;");
+  EXPECT_EQ(taken[3]["info"]["selector"], "h1#title");
+  // Pasted data is kept in the application's folder under a safe name.
+  fs::path pasted = taken[4]["path"].get<std::string>();
+  EXPECT_TRUE(test::TempHome::read(pasted) == "hello");
+  EXPECT_EQ(pasted.filename(), "снимок.png");
+  EXPECT_TRUE(pasted.string().rfind((home.home() / "data" / "attachments").string(), 0) == 0);
+
+  EXPECT_EQ(out.of("clearAttachments").size(), 1u);
+  EXPECT_TRUE(attachments.take().empty());
+  EXPECT_EQ(out.of("clearAttachments").size(), 1u);  // nothing to clear the second time
+}
+
+}  // namespace
+}  // namespace zhost

@@ -1,0 +1,179 @@
+#include "workspace/attachments.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <optional>
+
+#include "base/atomic_file.h"
+#include "base/notice.h"
+#include "base/text.h"
+#include "workspace/confine.h"
+
+namespace zhost {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kTextLimit = 200000;
+
+bool is_image_name(const std::string& name) {
+  std::string lower = name;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* ext : {".png", ".jpg", ".jpeg", ".gif", ".webp", ".svg"})
+    if (lower.size() > std::strlen(ext) && lower.compare(lower.size() - std::strlen(ext), std::string::npos, ext) == 0)
+      return true;
+  return false;
+}
+
+// The bytes of a "data:…;base64,…" address, or nothing.
+std::optional<std::string> decode_data_url(const std::string& url) {
+  auto comma = url.find(',');
+  if (url.rfind("data:", 0) != 0 || comma == std::string::npos ||
+      url.substr(0, comma).find(";base64") == std::string::npos)
+    return std::nullopt;
+  std::string out;
+  unsigned buffer = 0;
+  int bits = 0;
+  for (std::size_t i = comma + 1; i < url.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(url[i]);
+    int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26
+            : c >= '0' && c <= '9' ? c - '0' + 52 : c == '+' ? 62 : c == '/' ? 63 : -1;
+    if (c == '=') break;
+    if (v < 0) return std::nullopt;
+    buffer = (buffer << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((buffer >> bits) & 0xFF);
+    }
+  }
+  return out;
+}
+
+// A file name from the page, made safe to create in our own folder.
+std::string safe_file_name(const std::string& name) {
+  std::string last = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
+  auto checked = valid_name(last);
+  std::string base = checked ? checked.value() : "";
+  if (base.empty() || base[0] == '.') base = "вложение" + base;
+  return base;
+}
+
+}  // namespace
+
+bool Attachments::handle(const json& m) {
+  const std::string type = m["type"];
+  auto text = [&](const char* key) {
+    auto it = m.find(key);
+    return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+  };
+  auto strings = [&](const char* key) {
+    std::vector<std::string> out;
+    if (auto it = m.find(key); it != m.end() && it->is_array())
+      for (const auto& v : *it)
+        if (v.is_string()) out.push_back(v);
+    return out;
+  };
+  if (type == "shell.attachPaths") {
+    worker_.post([this, paths = strings("paths")] {
+      for (const auto& p : paths) add_path(p);
+    });
+  } else if (type == "attachUris") {
+    worker_.post([this, uris = strings("uris")] {
+      for (const auto& uri : uris) {
+        if (uri.rfind("file://", 0) == 0) add_path(uri.substr(7));
+        else if (uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0)
+          add({{"kind", "link"}, {"name", cut_chars(uri, 200)}, {"text", uri}});
+      }
+    });
+  } else if (type == "shell.attachText") {
+    worker_.post([this, name = text("name"), content = text("content")] {
+      add({{"kind", "text"}, {"name", name.empty() ? "текст" : cut_chars(name, 200)},
+           {"text", cut_chars(content, kTextLimit)}});
+    });
+  } else if (type == "shell.attachElement") {
+    worker_.post([this, info = m.value("info", json::object())] {
+      std::string label = info.is_object() ? info.value("selector", info.value("tag", "элемент")) : "элемент";
+      add({{"kind", "element"}, {"name", "◎ " + cut_chars(label, 120)}, {"info", info}}, true);
+    });
+  } else if (type == "attachData") {
+    worker_.post([this, name = text("name"), data = text("data")] { add_data(name, data); });
+  } else if (type == "attach") {
+    // The window owns the file picker; what is chosen comes back as `shell.attachPaths`.
+    worker_.post([this] { out_.send({{"type", "shell.pickFiles"}}); });
+  } else if (type == "detach") {
+    worker_.post([this, id = text("id")] { remove(id); });
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void Attachments::add(json item, bool focus) {
+  item["id"] = "a" + random_hex(6);
+  {
+    std::lock_guard lock(mutex_);
+    items_.push_back(item);
+  }
+  out_.send({{"type", "attached"}, {"id", item["id"]}, {"text", item["name"]},
+             {"kind", item["kind"]}, {"focus", focus}});
+}
+
+void Attachments::add_path(const std::string& path) {
+  auto real = inside_home(path);
+  if (!real) {
+    notice_error(out_, "Не прикрепить «" + path + "»: только файлы внутри домашней папки");
+    return;
+  }
+  std::error_code ec;
+  bool folder = fs::is_directory(*real, ec);
+  std::string name = real->filename().string();
+  add({{"kind", folder ? "folder" : is_image_name(name) ? "image" : "file"},
+       {"name", folder ? name + "/" : name},
+       {"path", real->string()}});
+}
+
+void Attachments::add_data(const std::string& name, const std::string& data_url) {
+  // Base64 makes data a third larger than the bytes it carries.
+  if (data_url.size() > kDataLimit / 3 * 4 + 256) {
+    notice_error(out_, "Не прикрепить «" + name + "»: файл больше 15 МБ");
+    return;
+  }
+  auto bytes = decode_data_url(data_url);
+  if (!bytes) {
+    notice_error(out_, "Не прикрепить «" + name + "»: данные не прочитаны");
+    return;
+  }
+  std::string file_name = safe_file_name(name.empty() ? "изображение.png" : name);
+  fs::path target = folder_ / random_hex(6) / file_name;
+  Status saved = write_atomic(target, *bytes, 0600);
+  if (!saved.ok()) {
+    notice_error(out_, "Не прикрепить «" + name + "»: " + saved.error);
+    return;
+  }
+  add({{"kind", is_image_name(file_name) ? "image" : "file"}, {"name", file_name},
+       {"path", target.string()}});
+}
+
+void Attachments::remove(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  items_.erase(std::remove_if(items_.begin(), items_.end(),
+                              [&](const json& item) { return item["id"] == id; }),
+               items_.end());
+}
+
+json Attachments::take() {
+  json all = json::array();
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& item : items_) all.push_back(std::move(item));
+    items_.clear();
+  }
+  if (!all.empty()) out_.send({{"type", "clearAttachments"}});
+  return all;
+}
+
+}  // namespace zhost
