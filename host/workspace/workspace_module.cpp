@@ -6,7 +6,6 @@
 #include "base/notice.h"
 #include "base/paths.h"
 #include "workspace/confine.h"
-#include "workspace/files.h"
 
 namespace zhost {
 
@@ -14,26 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kFileCountCap = 5000;
-constexpr const char* kNewConversation = "Новая беседа";
-
 std::string text_field(const json& m, const char* key) {
   auto it = m.find(key);
   return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-std::string shown_title(const std::string& title) {
-  return title.empty() ? kNewConversation : title;
-}
-
-// "~/…" for paths in the home folder.
-std::string tilde(const fs::path& path) {
-  fs::path home = home_dir();
-  if (!home.empty() && is_inside(path, home)) {
-    fs::path rest = path.lexically_relative(home);
-    return rest == "." ? "~" : "~/" + rest.string();
-  }
-  return path.string();
 }
 
 }  // namespace
@@ -155,7 +137,9 @@ Outcome<Project> WorkspaceModule::ensure_project(const std::string& first_task) 
     std::string sid = active_locked();
     list_.tabs().items.clear();
     list_.tabs().active.clear();
-    project = list_.open(fs::canonical(folder, ec));
+    fs::path root = fs::canonical(folder, ec);
+    if (ec) return Outcome<Project>::failure("папка проекта недоступна: " + ec.message());
+    project = list_.open(root);
     list_.open_tab(sid);
     active_locked();
     save_locked();
@@ -377,24 +361,6 @@ void WorkspaceModule::remove_project(const std::string& path) {
   else send_projects();
 }
 
-void WorkspaceModule::list_sessions(const std::string& path) {
-  std::optional<Project> project;
-  {
-    std::lock_guard lock(mutex_);
-    project = list_.find(path);
-  }
-  json items = json::array();
-  json message = {{"type", "shell.projectSessions"}, {"path", path}};
-  if (project) {
-    for (const auto& info : store_.list(project->id))
-      items.push_back(conversation_record(project->id, info));
-    std::error_code ec;
-    if (fs::is_directory(project->root, ec))
-      message["files"] = count_files(project->root, kFileCountCap);
-  }
-  message["items"] = items;
-  out_.send(message);
-}
 
 void WorkspaceModule::fork(const std::string& ts) {
   View v = view();
@@ -428,136 +394,6 @@ void WorkspaceModule::fork(const std::string& ts) {
     save_locked();
   }
   show_active();
-  send_tabs();
-  send_sessions();
-}
-
-// What the window is sent, on the worker.
-
-json WorkspaceModule::state_of(const std::string& project_id, const std::string& sid) {
-  json state = json::object();
-  for (Module* m : modules_) {
-    if (m == this) continue;
-    json part = m->conversation_state(project_id, sid);
-    if (part.is_object()) state.update(part);
-  }
-  return state;
-}
-
-json WorkspaceModule::conversation_record(const std::string& project_id,
-                                          const ConversationInfo& info) {
-  json state = state_of(project_id, info.id);
-  return {{"id", info.id},
-          {"title", info.title},
-          {"updatedAt", info.updated_at},
-          {"messages", info.messages},
-          {"busy", state.value("busy", false)},
-          {"waiting", state.value("waiting", false)}};
-}
-
-void WorkspaceModule::send_projects() {
-  json items = json::array();
-  std::string current;
-  {
-    std::lock_guard lock(mutex_);
-    for (const auto& p : list_.projects())
-      items.push_back({{"path", p.root.string()}, {"name", p.name}});
-    if (auto project = list_.current()) current = project->root.string();
-  }
-  out_.send({{"type", "shell.projects"}, {"items", items}, {"current", current}});
-}
-
-void WorkspaceModule::send_sessions() {
-  View v = view();
-  json items = json::array();
-  json message = {{"type", "shell.sessions"}};
-  std::string current;
-  if (v.project) {
-    for (const auto& info : store_.list(v.project->id)) {
-      items.push_back(conversation_record(v.project->id, info));
-      if (info.id == v.tabs.active) current = info.id;  // a new, unsaved one is not listed
-    }
-    std::error_code ec;
-    if (fs::is_directory(v.project->root, ec))
-      message["files"] = count_files(v.project->root, kFileCountCap);
-  }
-  message["items"] = items;
-  message["current"] = current;
-  out_.send(message);
-}
-
-void WorkspaceModule::send_tabs() {
-  View v = view();
-  json items = json::array();
-  for (const auto& id : v.tabs.items) {
-    auto info = v.project ? store_.find(v.project->id, id) : std::nullopt;
-    items.push_back({{"id", id}, {"title", shown_title(info ? info->title : "")}});
-  }
-  out_.send({{"type", "tabs"}, {"items", items}, {"active", v.tabs.active}});
-}
-
-void WorkspaceModule::send_workspace() {
-  json items = json::array();
-  std::optional<Project> project;
-  {
-    std::lock_guard lock(mutex_);
-    for (const auto& p : list_.projects())
-      items.push_back({{"name", p.name}, {"path", p.root.string()}});
-    project = list_.current();
-  }
-  out_.send({{"type", "workspace"},
-             {"path", project ? project->root.string() : ""},
-             {"name", project ? project->name : ""},
-             {"short", project ? tilde(project->root) : ""},
-             {"items", items}});
-}
-
-void WorkspaceModule::send_chat_sessions() {
-  View v = view();
-  json items = json::array();
-  if (v.project) {
-    for (const auto& info : store_.list(v.project->id))
-      items.push_back({{"id", info.id},
-                       {"title", shown_title(info.title)},
-                       {"updatedAt", info.updated_at},
-                       {"messages", info.messages},
-                       {"current", info.id == v.tabs.active}});
-  }
-  out_.send({{"type", "sessions"}, {"items", items}});
-}
-
-void WorkspaceModule::show_active() {
-  View v = view();
-  const std::string& sid = v.tabs.active;
-  auto info = v.project ? store_.find(v.project->id, sid) : std::nullopt;
-  if (!info) {
-    // A new conversation: the start screen, and the window follows this conversation's events.
-    out_.send({{"type", "reset"}, {"keepKind", false}});
-    out_.send({{"type", "shell.view"}, {"sid", sid}});
-    return;
-  }
-  auto entries = store_.entries(v.project->id, sid);
-  json message = {{"type", "restore"},
-                  {"sid", sid},
-                  {"title", shown_title(info->title)},
-                  {"kind", info->kind},
-                  {"kindOpts", info->kind_opts},
-                  {"entries", entries.ok() ? *entries.value : json::array()},
-                  {"busy", false}};
-  json state = state_of(v.project->id, sid);
-  for (const char* key : {"busy", "plan", "subtaskStatus", "live"})
-    if (state.contains(key)) message[key] = state[key];
-  out_.send(message);
-}
-
-void WorkspaceModule::project_switched(bool show) {
-  auto project = current_project();
-  for (Module* m : modules_)
-    if (m != this) m->project_changed(project);
-  send_projects();
-  send_workspace();
-  if (show) show_active();
-  else out_.send({{"type", "shell.view"}, {"sid", current_conversation()}});
   send_tabs();
   send_sessions();
 }

@@ -80,6 +80,7 @@ class WorkspaceModule : public Module, public Workspace {
   // replaces the conversation on screen.
   void project_switched(bool show);
 
+  static std::string shown_title(const std::string& title);  // "Новая беседа" when untitled
   json conversation_record(const std::string& project_id, const ConversationInfo& info);
   json state_of(const std::string& project_id, const std::string& sid);
 
