@@ -18,7 +18,7 @@ let monacoApi = null;
 
 const byId = (id) => document.getElementById(id);
 
-export const findTab = (path, root = currentProject()) =>
+const findTab = (path, root = currentProject()) =>
   tabs.find((t) => t.path === path && t.root === root) || null;
 
 export async function ensureEditor() {
@@ -78,7 +78,7 @@ export function activateTab(tab) {
 
 // The host's answer to shell.readFile: a new tab, or fresh text for a clean open one. Unsaved
 // changes are never replaced.
-export async function openInEditor(path, text, binary) {
+async function openInEditor(path, text, binary) {
   try {
     await ensureEditor();
   } catch (error) {
@@ -114,13 +114,13 @@ function removeTab(tab) {
   else disposeEditor();
 }
 
-export async function closeTab(tab) {
+async function closeTab(tab) {
   if (tab.dirty && !(await confirmText(`Файл ${tab.path} изменён и не сохранён. Закрыть без сохранения?`))) return;
   removeTab(tab);
   drawTabs();
 }
 
-export function drawTabs() {
+function drawTabs() {
   const strip = byId('etabs');
   strip.textContent = '';
   for (const tab of tabs) {
@@ -153,7 +153,7 @@ export function drawTabs() {
 
 // The text that goes out is remembered per save: what the user types while it is on its way
 // stays unsaved when the host confirms.
-export function saveActive() {
+function saveActive() {
   const tab = active;
   if (!tab || tab.readOnly) return;
   if (tab.root !== currentProject()) {

@@ -2,8 +2,6 @@
 // mode and shows the boxes that belong to it; what each mode loads is up to its owner.
 import { byId, preview } from './preview-state.js';
 
-export const PREVIEW_MODES = ['site', 'deck', 'images', 'agent'];
-
 export const pvMode = () => preview.mode;
 
 function showIf(id, on) {

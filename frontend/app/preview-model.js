@@ -62,7 +62,7 @@ export function frameAddress(text) {
 }
 
 // The path and query of the frame's address when it is on the previewed origin.
-export function samePath(address, origin) {
+function samePath(address, origin) {
   try {
     const at = new URL(address);
     return at.origin === new URL(origin).origin ? at.pathname + at.search : undefined;

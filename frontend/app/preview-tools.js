@@ -5,13 +5,13 @@ import { toHost } from './host-link.js';
 import { byId, preview, press, toFrame } from './preview-state.js';
 import { keptPins } from './preview-model.js';
 
-export function setPicking(on) {
+function setPicking(on) {
   preview.picking = on;
   press(byId('pick'), on);
   toFrame({ kv: 'pick', on });
 }
 
-export function setDesigning(on) {
+function setDesigning(on) {
   preview.designing = on;
   press(byId('design'), on);
   toFrame({ kv: 'design', on });

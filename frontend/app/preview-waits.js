@@ -1,7 +1,7 @@
 // Before a screenshot or a PDF the window asks the page where it is: the page may have moved
 // away from the address the window loaded. Each kind waits at most 800 ms; an answer serves the
 // screenshot first, and an answer after its wait ended is ignored. No DOM: node --test loads it.
-export const WHERE_WAIT_MS = 800;
+const WHERE_WAIT_MS = 800;
 
 // ask(): posts "where" to the page; false or a throw means the page cannot be reached, and the
 // wait ends at once without an answer.

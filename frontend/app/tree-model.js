@@ -11,10 +11,6 @@ export function parentDir(path) {
   return cut < 0 ? '' : path.slice(0, cut);
 }
 
-export function lastSegment(path) {
-  return path.slice(path.lastIndexOf('/') + 1);
-}
-
 // Left indent of a row: 8 px and 14 px per segment of the folder that holds the entry.
 export function rowIndent(path) {
   const folder = parentDir(path);
