@@ -72,6 +72,7 @@ TEST(WorkspaceModule, FirstTaskCreatesTheProjectFolderAndKeepsTheConversation) {
   auto second = workspace.ensure_project("Сайт кофейни: меню, цены");
   ASSERT_TRUE(second.ok());
   EXPECT_EQ(second.value->root.filename(), "Сайт кофейни меню цены 2");
+  worker.stop();  // its last tasks use the workspace, which goes first
 }
 
 }  // namespace

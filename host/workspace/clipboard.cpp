@@ -1,5 +1,8 @@
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+
+#include <pthread.h>
 #include <vector>
 
 #include <fcntl.h>
@@ -33,6 +36,12 @@ Status pipe_to_command(const std::vector<std::string>& argv, const std::string& 
     ::close(fds[1]);
     return Status::failure(system_error_text(rc));
   }
+  // A tool that exits without reading must not end this process with SIGPIPE: the signal is
+  // held back on this thread while writing and a pending one is taken away afterwards.
+  sigset_t pipe_only, previous;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
@@ -43,6 +52,12 @@ Status pipe_to_command(const std::vector<std::string>& argv, const std::string& 
     left -= static_cast<std::size_t>(n);
   }
   ::close(fds[1]);
+  if (left > 0) {
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipe_only, nullptr, &now) == SIGPIPE) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
