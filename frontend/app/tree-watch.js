@@ -39,7 +39,17 @@ on('fs-change', (payload) => {
   if (payload && Array.isArray(payload.paths)) queueTreeRefresh(payload.paths);
 });
 
-// Catches what the watcher may have missed while the window was in the background.
+// Catches what the watcher may have missed while the window was in the background. Focus
+// moving between this page and its frames blurs and focuses the page too; only a return from
+// another application counts.
+let away = false;
+window.addEventListener('blur', () => {
+  setTimeout(() => {
+    away = !document.hasFocus();
+  }, 0);
+});
 window.addEventListener('focus', () => {
+  if (!away) return;
+  away = false;
   if (codeShown() && currentProject()) queueTreeRefresh(['']);
 });
