@@ -140,7 +140,8 @@ std::shared_ptr<Conversation> AgentModule::conversation(const std::string& sid,
 void AgentModule::take_message(const json& m) {
   std::string text = trim(text_field(m, "text"));
   if (text.empty()) return;
-  TurnRequest request{text, text_field(m, "mode"), text_field(m, "power"), text_field(m, "kind")};
+  TurnRequest request{text, text_field(m, "mode"), text_field(m, "power"), text_field(m, "kind"),
+                      workspace_.take_attachments()};
   if (request.work_mode.empty()) request.work_mode = "agent";
   const std::string sid = workspace_.current_conversation();
   const std::optional<Project> project = workspace_.current_project();

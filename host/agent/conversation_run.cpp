@@ -9,7 +9,6 @@ ConversationRun::Delivery ConversationRun::deliver(const TurnRequest& request,
   if (!running_) {
     running_ = true;
     paused_ = false;
-    last_ = request;
     return Delivery::start;
   }
   if (how == "queue") {
@@ -22,11 +21,11 @@ ConversationRun::Delivery ConversationRun::deliver(const TurnRequest& request,
     interrupt_ = request;
     return Delivery::interrupt;
   }
-  steer_.push_back(request.text);
+  steer_.push_back(request);
   return Delivery::steer;
 }
 
-std::vector<std::string> ConversationRun::take_steer() { return std::exchange(steer_, {}); }
+std::vector<TurnRequest> ConversationRun::take_steer() { return std::exchange(steer_, {}); }
 
 std::optional<TurnRequest> ConversationRun::next_after(bool stopped) {
   std::optional<TurnRequest> next;
@@ -35,9 +34,11 @@ std::optional<TurnRequest> ConversationRun::next_after(bool stopped) {
     paused_ = false;
   } else if (!steer_.empty() && !stopped) {
     // Written while the task was finishing: a task of its own.
-    next = last_;
-    next->text.clear();
-    for (const std::string& text : steer_) next->text += (next->text.empty() ? "" : "\n\n") + text;
+    next = steer_.front();
+    for (std::size_t i = 1; i < steer_.size(); ++i) {
+      next->text += "\n\n" + steer_[i].text;
+      for (const json& a : steer_[i].attachments) next->attachments.push_back(a);
+    }
     steer_.clear();
   } else if (stopped) {
     paused_ = true;
@@ -45,13 +46,8 @@ std::optional<TurnRequest> ConversationRun::next_after(bool stopped) {
     next = queue_.front().request;
     queue_.pop_front();
   }
-  for (const std::string& text : take_steer()) {
-    TurnRequest kept = last_;
-    kept.text = text;
-    queue_.push_back({random_hex(6), kept});
-  }
+  for (TurnRequest& kept : take_steer()) queue_.push_back({random_hex(6), std::move(kept)});
   running_ = next.has_value();
-  if (next) last_ = *next;
   return next;
 }
 
@@ -63,12 +59,11 @@ std::optional<TurnRequest> ConversationRun::queue_now(const std::string& id, boo
     TurnRequest request = it->request;
     queue_.erase(it);
     if (running_) {
-      steer_.push_back(request.text);
+      steer_.push_back(request);
       return std::nullopt;
     }
     running_ = true;
     paused_ = false;
-    last_ = request;
     return request;
   }
   return std::nullopt;

@@ -22,7 +22,7 @@ class ConversationRun {
   Delivery deliver(const TurnRequest& request, const std::string& how);
 
   // Steering messages for the running task, taken once.
-  std::vector<std::string> take_steer();
+  std::vector<TurnRequest> take_steer();
 
   // The task that ended was `stopped` or not; the next one to run, or nothing (the
   // conversation is then idle). After a stop the queue waits for the user, and steering
@@ -45,8 +45,7 @@ class ConversationRun {
   };
   bool running_ = false;
   bool paused_ = false;  // the queue waits after a stop
-  TurnRequest last_;     // mode, model and kind for steering text that becomes a task
-  std::vector<std::string> steer_;
+  std::vector<TurnRequest> steer_;
   std::deque<Queued> queue_;
   std::optional<TurnRequest> interrupt_;
 };

@@ -7,6 +7,7 @@
 #include "agent/model_client.h"
 #include "agent/permissions.h"
 #include "agent/prompts.h"
+#include "agent/task_attachments.h"
 #include "agent/tool_call.h"
 #include "agent/tool_catalog.h"
 #include "agent/turn_feed.h"
@@ -56,6 +57,9 @@ class Turn {
     return m;
   }
   json initial_messages(std::size_t budget);
+  std::string for_the_model(const TurnRequest& r) const {
+    return r.text + attachments_for_model(r.attachments, project_.root);
+  }
   // Runs one call; false when the turn was stopped during it.
   bool call(const ToolCall& call, const std::string& id, json& messages);
   TurnOutcome stopped(const std::string& partial);
@@ -74,12 +78,13 @@ class Turn {
 json Turn::initial_messages(std::size_t budget) {
   auto entries = deps_.workspace.conversations().entries(project_.id, feed_.sid());
   History history = history_messages(entries.ok() ? *entries.value : json::array(), budget);
-  // A store that failed must not cost the task itself.
-  const json& last = history.messages.empty() ? json() : history.messages.back();
-  if (!last.is_object() || last.value("role", "") != "user" ||
-      last.value("content", "") != request_.text) {
-    history.messages.push_back({{"role", "user"}, {"content", request_.text}});
+  // The task ends the stored history; a store that failed must not cost the task itself.
+  json& messages = history.messages;
+  if (messages.empty() || messages.back().value("role", "") != "user" ||
+      messages.back().value("content", "") != request_.text) {
+    messages.push_back({{"role", "user"}, {"content", request_.text}});
   }
+  messages.back()["content"] = for_the_model(request_);
   if (history.trimmed) {
     feed_.send({{"type", "thought"},
                 {"text", "Переписка стала длинной — начало беседы модель уже не видит."}});
@@ -88,7 +93,7 @@ json Turn::initial_messages(std::size_t budget) {
 }
 
 TurnOutcome Turn::run() {
-  feed_.user(request_.text);
+  feed_.user(request_.text, attachment_fields(request_.attachments));
   deps_.workspace.conversation_touched(project_.id, feed_.sid());
   if (stop_.stopped()) return stopped("");
   auto endpoint = deps_.models.endpoint(request_.power);
@@ -106,9 +111,9 @@ TurnOutcome Turn::run() {
   while (true) {
     if (stop_.stopped()) return stopped("");
     if (deps_.take_steer) {
-      for (const std::string& text : deps_.take_steer()) {
-        feed_.user(text);
-        messages.push_back({{"role", "user"}, {"content", text}});
+      for (const TurnRequest& steer : deps_.take_steer()) {
+        feed_.user(steer.text, attachment_fields(steer.attachments));
+        messages.push_back({{"role", "user"}, {"content", for_the_model(steer)}});
       }
     }
     Modes m = modes();

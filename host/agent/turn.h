@@ -18,9 +18,10 @@ namespace zhost::agent {
 
 struct TurnRequest {
   std::string text;
-  std::string work_mode = "agent";  // agent, debug, ask
-  std::string power = "auto";       // the model choice
-  std::string kind;                 // kind of work of the conversation
+  std::string work_mode = "agent";   // agent, debug, ask
+  std::string power = "auto";        // the model choice
+  std::string kind;                  // kind of work of the conversation
+  json attachments = json::array();  // what the user attached in the composer
 };
 
 struct ContextFigures {
@@ -35,7 +36,7 @@ struct TurnDeps {
   CardBroker& cards;
   ModelAccess& models;
   // Messages the user sent to steer the running task, taken before each model request.
-  std::function<std::vector<std::string>()> take_steer;
+  std::function<std::vector<TurnRequest>()> take_steer;
   // The context after each model request (for the chat's context box).
   std::function<void(const ContextFigures&)> on_context;
   int step_limit = 50;

@@ -38,10 +38,14 @@ void TurnFeed::store(json entry) {
   }
 }
 
-void TurnFeed::user(const std::string& text) {
+void TurnFeed::user(const std::string& text, const json& fields) {
   std::string ts = iso_now();
-  store({{"kind", "user"}, {"text", text}});
-  send({{"type", "user"}, {"text", text}, {"ts", ts}});
+  json entry = {{"kind", "user"}, {"text", text}};
+  if (!fields.empty()) entry["meta"] = fields;
+  store(std::move(entry));
+  json message = fields;
+  message.update({{"type", "user"}, {"text", text}, {"ts", ts}});
+  send(std::move(message));
 }
 
 void TurnFeed::thought(const std::string& text) {

@@ -14,7 +14,8 @@ class TurnFeed {
  public:
   TurnFeed(Outbox& out, Workspace& workspace, std::string project_id, std::string sid);
 
-  void user(const std::string& text);
+  // `fields`: the message's `files` and `attach`, kept in the entry's `meta` as well.
+  void user(const std::string& text, const json& fields = json::object());
   void delta(const std::string& piece) { send({{"type", "delta"}, {"text", piece}}); }
   void reasoning(const std::string& piece) { send({{"type", "reasoning"}, {"text", piece}}); }
   void thought(const std::string& text);

@@ -196,7 +196,7 @@ class FakeWorkspace : public Workspace {
     std::lock_guard lock(mutex_);
     return settings_;
   }
-  json take_attachments() { return std::exchange(attachments, json::array()); }
+  json take_attachments() override { return std::exchange(attachments, json::array()); }
   void save_version(const std::string& project_id, const std::string& caption,
                     const std::string& author) override {
     std::lock_guard lock(mutex_);

@@ -395,6 +395,29 @@ TEST_F(AgentTurn, ModelsContextAndTheKeyFromTheKeychain) {
   }
 }
 
+TEST_F(AgentTurn, AttachmentsGoWithTheTask) {
+  testing::write_file(ws.root() / "a.css", "h1 { color: red }");
+  ws.attachments = {
+      {{"id", "a1"}, {"kind", "text"}, {"name", "выделение"}, {"text", "Привет, мир"}},
+      {{"id", "a2"},
+       {"kind", "file"},
+       {"name", "a.css"},
+       {"path", (ws.root() / "a.css").string()}}};
+  start({{"replies", {{{"content", "Поправил"}}}}});
+  task("Поправь это");
+  ASSERT_FALSE(finished().is_null());
+  json user = out.of_type("user").at(0);
+  EXPECT_EQ(user["text"], "Поправь это");
+  EXPECT_EQ(user["attach"]["text"], "Привет, мир");
+  EXPECT_EQ(user["files"][0]["name"], "a.css");
+  EXPECT_EQ(ws.entries()[0]["meta"]["files"], user["files"]);
+  std::string asked = server->requests().at(0)["messages"].back()["content"];
+  EXPECT_EQ(asked.rfind("Поправь это\n\nВложения:\n", 0), 0u) << asked;
+  EXPECT_NE(asked.find("h1 { color: red }"), std::string::npos);
+  EXPECT_NE(asked.find("Привет, мир"), std::string::npos);
+  EXPECT_TRUE(ws.attachments.empty()) << "taken with the task";
+}
+
 TEST_F(AgentTurn, StopWithNothingRunningTellsThePageItIsIdle) {
   start(json::object());
   send({{"type", "stop"}});

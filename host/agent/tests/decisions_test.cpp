@@ -48,7 +48,9 @@ TEST(ConversationRun, MessagesWhileATaskRunsAreNeverLost) {
   EXPECT_EQ(run.deliver(req("also this"), "steer"), ConversationRun::Delivery::steer);
   EXPECT_EQ(run.deliver(req("later"), "queue"), ConversationRun::Delivery::queue);
   EXPECT_EQ(run.deliver(req("and then"), "queue"), ConversationRun::Delivery::queue);
-  EXPECT_EQ(run.take_steer(), std::vector<std::string>{"also this"});
+  auto steer = run.take_steer();
+  ASSERT_EQ(steer.size(), 1u);
+  EXPECT_EQ(steer[0].text, "also this");
   EXPECT_TRUE(run.take_steer().empty());
 
   // Steering that came too late for the task becomes the next task, before the queue.
@@ -84,6 +86,20 @@ TEST(ConversationRun, MessagesWhileATaskRunsAreNeverLost) {
   EXPECT_TRUE(run.idle());
 }
 
+TEST(ConversationRun, LateSteeringBecomesOneTaskWithEveryAttachment) {
+  ConversationRun run;
+  run.deliver(req("task"), "");
+  TurnRequest a = req("first note"), b = req("second note");
+  a.attachments = json::array({{{"kind", "file"}, {"name", "a.txt"}}});
+  b.attachments = json::array({{{"kind", "link"}, {"name", "b"}}});
+  run.deliver(a, "steer");
+  run.deliver(b, "");
+  auto next = run.next_after(false);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->text, "first note\n\nsecond note");
+  EXPECT_EQ(next->attachments.size(), 2u);
+}
+
 TEST(ConversationRun, InterruptRunsNextAndKeepsAnEarlierInterruption) {
   ConversationRun run;
   run.deliver(req("long task"), "");
@@ -106,7 +122,9 @@ TEST(ConversationRun, QueueNowWhileRunningSteersAndDropForgets) {
   bool found = false;
   EXPECT_FALSE(run.queue_now(items[0]["id"], found));
   EXPECT_TRUE(found);
-  EXPECT_EQ(run.take_steer(), std::vector<std::string>{"q1"});
+  auto steer = run.take_steer();
+  ASSERT_EQ(steer.size(), 1u);
+  EXPECT_EQ(steer[0].text, "q1");
   EXPECT_TRUE(run.queue_drop(items[1]["id"]));
   EXPECT_FALSE(run.queue_drop("missing"));
   run.queue_now("missing", found);
