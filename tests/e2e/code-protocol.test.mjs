@@ -88,6 +88,20 @@ test('the tree lists folders on demand and follows the disk', async () => {
     assert.deepEqual(app.host.received.filter((m) => m.type === 'shell.listFiles').map((m) => m.dir),
       ['', 'src', 'src'], 'the service folder and the project folder stay unlisted');
 
+    // Keys on the selected row: F2 names it in place (Esc gives the name back), Delete asks.
+    await app.page.click('#tree .node[data-path="Readme.md"]');
+    await app.page.key({ key: 'F2', code: 'F2' });
+    await app.page.waitFor(`document.activeElement?.classList.contains('rename')`);
+    await app.page.type('Другое.md');
+    await app.page.key({ key: 'Escape', code: 'Escape' });
+    await app.page.waitFor(`!document.querySelector('#tree input.rename') && document.activeElement?.id === 'tree'`);
+    assert.deepEqual(await rows(app), ['src', 'Readme.md', 'index.html']);
+    await app.page.key({ key: 'Delete', code: 'Delete' });
+    assert.equal(await dialogText(app), 'Удалить «Readme.md»? Это нельзя отменить.');
+    await answer(app, false);
+    await sleep(200);
+    assert.equal(existsSync(join(root, 'Readme.md')), true);
+
     // A listing without an expanded folder forgets it; a project change starts again.
     await app.host.send({ type: 'shell.files', dir: '', entries: TOP.slice(1) });
     await app.page.waitFor(`document.querySelectorAll('#tree .node').length === 2`);
