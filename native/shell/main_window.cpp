@@ -25,9 +25,11 @@ MainPage::MainPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage
 }
 
 bool MainPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool main_frame) {
-  // The window shows the application's own pages only; frames (the preview) may go anywhere
-  // their own rules allow.
-  return !main_frame || is_app_url(url);
+  // The window shows the application's own pages only. Frames (the preview) may go anywhere
+  // their own rules allow except to the application's pages, which would share the window's
+  // origin and so its bridge: of those only the chat view belongs in a frame.
+  if (main_frame) return is_app_url(url);
+  return !is_app_url(url) || url.path() == "/chat.html";
 }
 
 QWebEnginePage* MainPage::createWindow(WebWindowType) { return nullptr; }

@@ -79,7 +79,7 @@ test('frames inside the page never reach the bridge', async () => {
   const app = await startApp({ frontendDir: fixture });
   try {
     await app.page.eval(`(() => {
-      for (const src of ['http://127.0.0.1:${server.address().port}/', 'probe.html']) {
+      for (const src of ['http://127.0.0.1:${server.address().port}/', 'chat.html']) {
         const frame = document.createElement('iframe');
         frame.src = src;
         document.body.appendChild(frame);
@@ -91,6 +91,20 @@ test('frames inside the page never reach the bridge', async () => {
     assert.deepEqual(foreign, { from: 'foreign', zezodo: 'undefined', qt: 'undefined', parentBridge: 'unreachable' });
     const own = reports.find((r) => r.from === 'same-origin');
     assert.deepEqual(own, { from: 'same-origin', zezodo: 'undefined', qt: 'undefined' });
+
+    // The application's other pages never load inside a frame, where they would share the
+    // window's origin.
+    await app.page.eval(`(() => {
+      const frame = document.createElement('iframe');
+      frame.id = 'own';
+      frame.src = 'index.html';
+      document.body.appendChild(frame);
+    })()`);
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.notEqual(await app.page.eval(`(() => {
+      try { return document.getElementById('own').contentDocument.getElementById('text')?.textContent ?? 'empty'; }
+      catch { return 'unreachable'; }
+    })()`), 'Привет, мир');
   } finally {
     await app.close();
     server.close();
