@@ -82,7 +82,8 @@ int main() {
   zhost::AppsModule apps(out, services, rpc);
   zhost::RememberedKeys remembered(data / "keys");
   zhost::KeysModule keys(out, services, workspace, rpc, remembered);
-  zhost::HistoryModule history(out, history_worker, workspace, rpc, data / "history");
+  zhost::HistoryModule history(out, history_worker, workspace, rpc, data / "history",
+                               [&workspace](const std::string& id) { return workspace.project_by_id(id); });
   zhost::Attachments attachments(out, worker, data / "attachments");
   workspace.set_attachments([&attachments] { return attachments.take(); });
   zhost::ProjectDeleteModule deletion(out, services, workspace, rpc, remembered, history);

@@ -27,8 +27,13 @@ std::string token_user(const std::string& url) {
 }  // namespace
 
 HistoryModule::HistoryModule(Outbox& out, Worker& worker, Workspace& workspace,
-                             NativeServices& native, fs::path folder)
-    : out_(out), worker_(worker), workspace_(workspace), native_(native), folder_(std::move(folder)) {}
+                             NativeServices& native, fs::path folder, ProjectById project_by_id)
+    : out_(out),
+      worker_(worker),
+      workspace_(workspace),
+      native_(native),
+      folder_(std::move(folder)),
+      project_by_id_(std::move(project_by_id)) {}
 
 bool HistoryModule::handle(const json& m) {
   const std::string type = m["type"];
@@ -36,7 +41,9 @@ bool HistoryModule::handle(const json& m) {
     worker_.post([this] { send_state(); });
   } else if (type == "vcs.save") {
     worker_.post([this, caption = trim(text_field(m, "message"))] {
-      save(caption, "user", "Версия сохранена");
+      auto project = workspace_.current_project();
+      if (!project) return error("Откройте проект — история ведётся для каждого проекта отдельно.");
+      save(*project, caption, "user", "Версия сохранена");
     });
   } else if (type == "vcs.files") {
     worker_.post([this, sha = text_field(m, "sha")] { files(sha); });
@@ -133,30 +140,35 @@ void HistoryModule::send_state(const std::string& note, bool pushing) {
 void HistoryModule::save_version(const std::string& project_id, const std::string& caption,
                                  const std::string& author) {
   worker_.post([this, project_id, caption, author] {
-    auto project = workspace_.current_project();
-    if (!project || project->id != project_id) {
-      log_line("история: проект сменился, версия не сохранена");
+    // The task may end after the user moved on to another project: its version still counts.
+    auto project = project_by_id_(project_id);
+    if (!project) {
+      log_line("история: проекта больше нет в списке, версия не сохранена");
       return;
     }
-    save(caption, author, "");
+    save(*project, caption, author, "");
   });
 }
 
-void HistoryModule::save(const std::string& caption, const std::string& author,
-                         const std::string& note) {
-  auto project = workspace_.current_project();
-  if (!project) return error("Откройте проект — история ведётся для каждого проекта отдельно.");
+void HistoryModule::save(const Project& project, const std::string& caption,
+                         const std::string& author, const std::string& note) {
+  auto current = workspace_.current_project();
+  const bool shown = current && current->id == project.id;
   std::string why;
-  History* history = history_of(*project, why);
-  if (!history) return error(why);
-  auto saved = history->save(caption, author);
-  if (!saved.ok()) return error("Версия не сохранена: " + saved.error);
+  History* history = history_of(project, why);
+  auto saved = history ? history->save(caption, author)
+                       : Outcome<std::optional<std::string>>::failure(why);
+  if (!saved.ok()) {
+    if (shown) error("Версия не сохранена: " + saved.error);
+    else log_line("история: версия не сохранена: " + saved.error);
+    return;
+  }
   if (!saved.value->has_value()) {
     if (!note.empty()) send_state("Изменений нет — сохранять нечего");
     return;
   }
-  send_state(note);
-  if (place_of(project->id).storage == "own") push(*project);
+  if (shown) send_state(note);
+  if (place_of(project.id).storage == "own") push(project);
 }
 
 void HistoryModule::files(const std::string& sha) {

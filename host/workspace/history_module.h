@@ -5,6 +5,7 @@
 // from the keychain. The maker's server needs the service and is refused.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -16,8 +17,10 @@ namespace zhost {
 
 class HistoryModule : public Module {
  public:
+  using ProjectById = std::function<std::optional<Project>(const std::string& id)>;
+
   HistoryModule(Outbox& out, Worker& worker, Workspace& workspace, NativeServices& native,
-                std::filesystem::path folder);
+                std::filesystem::path folder, ProjectById project_by_id);
   bool handle(const json& message) override;
 
   // Saves a version of a project (the agent's tasks, the user's button), then sends it on when
@@ -42,7 +45,8 @@ class HistoryModule : public Module {
   Status store_place(const std::string& project_id, const Place& place) const;
 
   void send_state(const std::string& note = {}, bool pushing = false);
-  void save(const std::string& caption, const std::string& author, const std::string& note);
+  void save(const Project& project, const std::string& caption, const std::string& author,
+            const std::string& note);
   void files(const std::string& sha);
   void diff(const std::string& sha, const std::string& file);
   void restore(const std::string& sha);
@@ -55,6 +59,7 @@ class HistoryModule : public Module {
   Workspace& workspace_;
   NativeServices& native_;
   std::filesystem::path folder_;
+  ProjectById project_by_id_;
   std::map<std::string, std::unique_ptr<History>> open_;  // by project id, worker thread only
 };
 

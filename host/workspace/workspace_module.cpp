@@ -44,6 +44,13 @@ std::optional<Project> WorkspaceModule::find_project(const std::string& path) co
   return path.empty() ? std::nullopt : list_.find(path);
 }
 
+std::optional<Project> WorkspaceModule::project_by_id(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& p : list_.projects())
+    if (p.id == id) return p;
+  return std::nullopt;
+}
+
 void WorkspaceModule::forget_project(const fs::path& root) {
   worker_.post([this, root] { remove_project(root.string()); });
 }

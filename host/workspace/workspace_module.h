@@ -29,8 +29,9 @@ class WorkspaceModule : public Module, public Workspace {
   void set_attachments(std::function<json()> take) { take_attachments_ = std::move(take); }
   // Tells the modules which project is current at start.
   void start();
-  // A listed project by its folder path.
+  // A listed project by its folder path, or by its id.
   std::optional<Project> find_project(const std::string& path) const;
+  std::optional<Project> project_by_id(const std::string& id) const;
   // The project was deleted: it leaves the list and, when current, the window.
   void forget_project(const std::filesystem::path& root);
 
