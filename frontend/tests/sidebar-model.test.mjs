@@ -121,17 +121,25 @@ test('conversations are asked for once per stay in another project', () => {
   assert.equal(claimLoad(s, C), true);
   assert.equal(claimLoad(s, C), false, 'asked already');
   assert.equal(claimLoad(s, B), false, 'cached');
-  // Leaving A for B forgets A's mark and cache; the conversations of B stand in until listed.
+  // Staying in C and leaving it forgets its mark; staying in B and leaving it forgets its cache.
+  for (const [stay, then] of [[C, A], [B, A]]) {
+    applyProjects(s, { items: s.projects, current: stay });
+    assert.equal(s.session, '');
+    applyProjects(s, { items: s.projects, current: then });
+    assert.equal(claimLoad(s, stay), true, `${stay} is asked again after leaving it`);
+  }
+  // The list sent again for the same project keeps what the host listed for it.
+  applySessions(s, { items: [conv('a3', 'Новая')], current: 'a3' });
+  applyProjects(s, { items: s.projects, current: A });
+  assert.deepEqual([s.sessions.map((c) => c.id), s.session], [['a3'], 'a3']);
+});
+
+test('a new current project shows its cached conversations until the host lists them', () => {
+  const s = fixture();
   applyProjects(s, { items: s.projects, current: B });
   assert.deepEqual(s.sessions.map((c) => c.id), ['b1', 'b2']);
-  assert.equal(s.session, '');
-  assert.equal(claimLoad(s, A), true, 'A is asked again after leaving it');
-  assert.equal(claimLoad(s, C), false, 'C stays asked');
-  // The list sent again for the same project keeps what the host listed for it.
-  applySessions(s, { items: [conv('b3', 'Новая')], current: 'b3' });
-  applyProjects(s, { items: s.projects, current: B });
-  assert.deepEqual(s.sessions.map((c) => c.id), ['b3']);
-  assert.equal(s.session, 'b3');
+  applyProjects(s, { items: s.projects, current: C });
+  assert.deepEqual(s.sessions, [], 'nothing of the project left behind shows under the new one');
 });
 
 test('host lists are taken as sent, without entries that cannot be drawn', () => {
