@@ -123,6 +123,24 @@ TEST_F(Workspace, StoredEntriesComeBackInRestoreAndTheSessionsList) {
   EXPECT_FALSE(fs::exists(data / "conversations" / pid / "c1.json"));
 }
 
+TEST_F(Workspace, AVanishedProjectFolderIsReportedAndKeptListed) {
+  {
+    HostProcess host(home.home());
+    open(host, site);
+    host.kill();
+  }
+  fs::remove_all(site);
+  HostProcess host(home.home());
+  host.send({{"type", "shell.ready"}});
+  json error = host.wait_type("error");
+  EXPECT_EQ(error["text"], "Папки проекта больше нет: " + site.string() +
+                               ". Верните её на место или уберите проект из списка.");
+  EXPECT_EQ(host.wait_type("shell.projects")["items"].size(), 1u);  // nothing of it is forgotten
+  std::size_t mark = host.count();
+  host.send({{"type", "shell.listFiles"}, {"dir", ""}});
+  EXPECT_EQ(host.wait_type("shell.files", mark)["entries"], json::array());
+}
+
 TEST_F(Workspace, OpeningFoldersIsConfinedToHome) {
   HostProcess host(home.home());
   TempHome::write(home.outside() / "x" / "a.txt", "");

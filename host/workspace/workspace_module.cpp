@@ -62,6 +62,7 @@ bool WorkspaceModule::handle(const json& m) {
     worker_.post([this] {
       send_projects();
       send_sessions();
+      warn_if_missing();
     });
     return true;
   }

@@ -71,6 +71,8 @@ class WorkspaceModule : public Module, public Workspace {
   void list_sessions(const std::string& path);
   void fork(const std::string& ts);
 
+  // Tells the user when the current project's folder has gone (moved or deleted outside).
+  void warn_if_missing();
   void send_projects();
   void send_sessions();
   void send_tabs();

@@ -168,6 +168,14 @@ void WorkspaceModule::show_active() {
   out_.send(message);
 }
 
+void WorkspaceModule::warn_if_missing() {
+  auto project = current_project();
+  std::error_code ec;
+  if (project && !fs::is_directory(project->root, ec))
+    notice_error(out_, "Папки проекта больше нет: " + project->root.string() +
+                           ". Верните её на место или уберите проект из списка.");
+}
+
 void WorkspaceModule::project_switched(bool show) {
   auto project = current_project();
   for (Module* m : modules_)
@@ -178,6 +186,7 @@ void WorkspaceModule::project_switched(bool show) {
   else out_.send({{"type", "shell.view"}, {"sid", current_conversation()}});
   send_tabs();
   send_sessions();
+  warn_if_missing();
 }
 
 }  // namespace zhost
