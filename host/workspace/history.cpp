@@ -287,10 +287,10 @@ PushResult History::push(const std::string& url, const std::string& user, const 
   options.callbacks.credentials = credentials;
   options.callbacks.push_update_reference = update_reference;
   options.callbacks.payload = &state;
-  char spec[] = "refs/heads/main:refs/heads/main";
-  char* specs[] = {spec};
-  git_strarray refspecs = {specs, 1};
-  int rc = git_remote_push(remote, &refspecs, &options);
+  char branch[] = "refs/heads/main:refs/heads/main";
+  char* branches[] = {branch};
+  git_strarray pushed = {branches, 1};
+  int rc = git_remote_push(remote, &pushed, &options);
   if (rc == GIT_ENONFASTFORWARD || (rc == 0 && !state.rejected.empty()) ||
       (rc != 0 && std::strstr(last_error("").c_str(), "fast-forward")))
     return {"conflict", "В репозитории уже есть своя история — перезаписывать её не стал."};
