@@ -1,9 +1,5 @@
-// Helpers of the side bar and terminal tests: reading the drawn lists and menus, pointer input at
-// an element, and evaluation with the page's own modules.
-export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// Evaluates `use` (an expression over `m`) with one of the main page's modules.
-export const withModule = (file, use) => `import('./app/${file}').then((m) => ${use})`;
+// Helpers of the side bar and terminal tests: reading the drawn lists and menus, and pointer
+// input at an element.
 
 // The project list as lines: "kind text" for each row, marks and selection included.
 export const ROWS = `[...document.querySelectorAll('#projects > *')].map((el) => {

@@ -4,7 +4,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startApp } from './harness.mjs';
-import { $, ROWS, MENUS, clickAt, rowWith, sentOf, sleep } from './sidebar-helpers.mjs';
+import { $, ROWS, MENUS, clickAt, rowWith, sentOf } from './sidebar-helpers.mjs';
+import { sleep } from './main-probe.mjs';
 
 const A = '/Users/anna/Zezodo/лендинг';
 const B = '/Users/anna/Zezodo/shop';

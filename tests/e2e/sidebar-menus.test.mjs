@@ -4,7 +4,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startApp } from './harness.mjs';
-import { $, MENUS, ROWS, clickAt, key, rowWith, sentOf, sleep, withModule } from './sidebar-helpers.mjs';
+import { $, MENUS, ROWS, clickAt, key, rowWith, sentOf } from './sidebar-helpers.mjs';
+import { sleep, withModule } from './main-probe.mjs';
 
 const A = '/home/anna/Zezodo/site';
 const B = '/home/anna/Zezodo/shop';

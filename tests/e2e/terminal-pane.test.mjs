@@ -7,7 +7,8 @@ import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startApp } from './harness.mjs';
-import { $, clickAt, key, rowWith, sleep, withModule } from './sidebar-helpers.mjs';
+import { $, clickAt, key, rowWith } from './sidebar-helpers.mjs';
+import { sleep, withModule } from './main-probe.mjs';
 
 const T = (use) => withModule('terminal.js', use);
 const TABS = "[...document.querySelectorAll('#ttabs > *')].map((el) => el.id === 'newTerm' ? '+' : (el.classList.contains('on') ? '*' : '') + el.querySelector('.ttab-t').textContent)";
