@@ -29,7 +29,8 @@ ModelEndpoint ModelAccess::configured() {
   if (ep.base_url.empty()) ep.base_url = kDefaultModelUrl;
   ep.model = env("ZEZODO_MODEL");
   if (ep.model.empty()) ep.model = setting(s, "model");
-  ep.key = key();
+  // A key that could only travel in the clear is not even taken out of the keychain.
+  if (key_allowed(ep.base_url)) ep.key = key();
   return ep;
 }
 

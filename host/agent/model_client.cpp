@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <memory>
 #include <mutex>
 
@@ -46,7 +47,7 @@ std::string http_failure(long status, const std::string& body) {
   if (status == 401 || status == 403) {
     return "Сервер модели отказал в доступе (" + std::to_string(status) + ")" + tail +
            ". Если ему нужен ключ, сохраните ключ в связке ключей: служба «Zorevo RI», запись "
-           "«model.key».";
+           "«model.key». Ключ уходит только по https или на этот компьютер.";
   }
   if (status == 404) {
     return "Сервер модели ответил 404" + tail +
@@ -138,7 +139,9 @@ class Exchange {
 };
 
 void authorize(Exchange& ex, const ModelEndpoint& endpoint) {
-  if (!endpoint.key.empty()) ex.header("Authorization: Bearer " + endpoint.key);
+  if (!endpoint.key.empty() && key_allowed(endpoint.base_url)) {
+    ex.header("Authorization: Bearer " + endpoint.key);
+  }
 }
 
 // A server that ignored `stream` answers with one whole completion.
@@ -164,6 +167,35 @@ void take_whole_completion(const std::string& body, ChatStream& stream) {
 }
 
 }  // namespace
+
+bool key_allowed(const std::string& base_url) {
+  std::string url = base_url;
+  for (char& c : url) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (url.rfind("https://", 0) == 0) return true;
+  if (url.rfind("http://", 0) != 0) return false;
+  std::string host = url.substr(7, url.find_first_of("/?#", 7) - 7);
+  if (auto at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);
+  if (host.rfind("[::1]", 0) == 0) return true;
+  host = host.substr(0, host.find(':'));
+  if (host == "localhost") return true;
+  // 127.0.0.0/8, written as four decimal numbers.
+  if (host.rfind("127.", 0) != 0) return false;
+  int parts = 0;
+  std::size_t start = 0;
+  while (start <= host.size()) {
+    std::size_t dot = host.find('.', start);
+    std::string part =
+        host.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    if (part.empty() || part.size() > 3 ||
+        part.find_first_not_of("0123456789") != std::string::npos || std::stoi(part) > 255) {
+      return false;
+    }
+    ++parts;
+    if (dot == std::string::npos) break;
+    start = dot + 1;
+  }
+  return parts == 4;
+}
 
 std::string connect_model_hint() {
   return "Чтобы подключить модель, запустите на этом компьютере сервер моделей, совместимый с "

@@ -34,6 +34,10 @@ Outcome<std::vector<ModelInfo>> list_models(const ModelEndpoint& endpoint);
 
 inline constexpr const char* kRequestStopped = "запрос к модели остановлен";
 
+// Whether the key may go to this address: only over https, or to this computer itself, so it
+// never crosses a network in the clear.
+bool key_allowed(const std::string& base_url);
+
 // How to connect a model, said whenever none answers.
 std::string connect_model_hint();
 

@@ -103,6 +103,24 @@ TEST(ModelClient, FailuresSayWhatToDo) {
   EXPECT_TRUE(stream_chat(at(locked, "sesame"), ask(), {}, stop).ok());
 }
 
+TEST(ModelClient, KeyNeverCrossesANetworkInTheClear) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {"https://api.example.com/v1", true}, {"HTTPS://api.example.com/v1", true},
+      {"http://127.0.0.1:11434/v1", true},  {"http://127.1.2.3/v1", true},
+      {"http://localhost:8080/v1", true},   {"http://[::1]:8080/v1", true},
+      {"http://user@127.0.0.1:1/v1", true}, {"http://192.168.1.5:11434/v1", false},
+      {"http://api.example.com/v1", false}, {"http://127.0.0.1.evil.com/v1", false},
+      {"http://127.0.0.999/v1", false},     {"http://localhost.evil.com/v1", false},
+      {"http://evil.com/127.0.0.1", false}, {"http://127.0.0.1@evil.com/v1", false},
+      {"ftp://127.0.0.1/v1", false},        {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(key_allowed(c.url), c.allowed) << c.url;
+}
+
 TEST(ModelClient, StopCancelsARequestThatWouldNeverEnd) {
   ScriptedModelServer server(json{{"replies", {{{"content", "начинаю"}, {"hang", true}}}}});
   StopSignal stop;
