@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QUrl>
 #include <array>
+#include <optional>
+#include <vector>
 #include <string_view>
 
 #include "core/freedesktop_trash.h"
@@ -23,24 +25,30 @@ constexpr int kRevealTimeoutMs = 10'000;  // a file manager started on demand ta
 
 struct Launcher {
   std::string_view app;
-  std::string_view program;  // empty: this application's own executable
-  bool terminal;             // started in the folder rather than given it
+  // Programs tried in order; empty: this application's own executable.
+  std::vector<std::string_view> programs;
+  bool terminal;  // started in the folder rather than given it
 };
 
-// The program each allowed application is started with on a Linux desktop. Terminals without
-// a Linux build of their own open the desktop's chosen terminal.
-constexpr std::array<Launcher, 11> kLaunchers = {{
-    {"Visual Studio Code", "code", false},
-    {"Cursor", "cursor", false},
-    {"Windsurf", "windsurf", false},
-    {"Zed", "zed", false},
-    {"Sublime Text", "subl", false},
-    {"WebStorm", "webstorm", false},
-    {"Zorevo RI", "", false},
-    {"Terminal", "x-terminal-emulator", true},
-    {"iTerm", "x-terminal-emulator", true},
-    {"Warp", "warp-terminal", true},
-    {"Ghostty", "ghostty", true},
+// The desktop's own terminal, whichever the system has.
+const std::vector<std::string_view> kDesktopTerminals = {
+    "x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal"};
+
+// The program each allowed application is started with on a Linux desktop (the host lists an
+// application as installed by the same names). Terminals without a Linux build of their own
+// open the desktop's terminal.
+const std::array<Launcher, 11> kLaunchers = {{
+    {"Visual Studio Code", {"code"}, false},
+    {"Cursor", {"cursor"}, false},
+    {"Windsurf", {"windsurf"}, false},
+    {"Zed", {"zed"}, false},
+    {"Sublime Text", {"subl"}, false},
+    {"WebStorm", {"webstorm"}, false},
+    {"Zorevo RI", {}, false},
+    {"Terminal", kDesktopTerminals, true},
+    {"iTerm", kDesktopTerminals, true},
+    {"Warp", {"warp-terminal"}, true},
+    {"Ghostty", {"ghostty"}, true},
 }};
 
 std::string own_executable() {
@@ -79,16 +87,29 @@ Status reveal_item(const fs::path& item) {
 
 Status open_url(const std::string& url) { return launch_detached({"xdg-open", url}); }
 
+namespace {
+
+Status launch(const std::string& program, const Launcher& launcher, const fs::path& item) {
+  if (!launcher.terminal) return launch_detached({program, item.string()});
+  if (program == "ghostty") {
+    return launch_detached({program, "--working-directory=" + item.string()}, item);
+  }
+  return launch_detached({program}, item);
+}
+
+}  // namespace
+
 Status open_with_app(const std::string& app, const fs::path& item) {
   for (const auto& launcher : kLaunchers) {
     if (launcher.app != app) continue;
-    const std::string program =
-        launcher.program.empty() ? own_executable() : std::string(launcher.program);
-    if (!launcher.terminal) return launch_detached({program, item.string()});
-    if (program == "ghostty") {
-      return launch_detached({program, "--working-directory=" + item.string()}, item);
+    if (launcher.programs.empty()) return launch(own_executable(), launcher, item);
+    std::optional<Status> first_failure;
+    for (const std::string_view program : launcher.programs) {
+      auto started = launch(std::string(program), launcher, item);
+      if (started) return started;
+      if (!first_failure) first_failure = std::move(started);
     }
-    return launch_detached({program}, item);
+    return *first_failure;  // the system's text for the usual launcher
   }
   return fail("это приложение открывать нельзя");
 }
