@@ -116,6 +116,14 @@ bool AgentModule::handle(const json& m) {
     context_info();
     return true;
   }
+  if (type == "newTabSummary") {
+    // Carrying a summary needs the workspace to open a tab for it, which it cannot do yet.
+    send({{"type", "error"},
+          {"text",
+           "Новая беседа с итогом пока не создаётся: откройте новую беседу кнопкой «+» и "
+           "кратко напишите, на чём остановились."}});
+    return true;
+  }
   if (type == "ready") {
     // The chat page (re)started: its model menu gets the server's models. Others answer too.
     spawn([this] { send_models(); });
