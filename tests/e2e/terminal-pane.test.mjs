@@ -127,10 +127,22 @@ test('terminals of the project: commands, titles, switching, resizing, exit and 
         'терминал закрыт', `terminal ${each} is closed with its tab`);
     }
 
+    // A tab closed while its shell is starting: the shell is ended as soon as its id is known.
+    await app.page.eval(T(`(async () => {
+      m.newTerm(true);
+      await new Promise((r) => setTimeout(r, 0));
+      m.closeTerm(m.terms.at(-1));
+      return 1;
+    })()`));
+
     // Without a current project the terminal is "Терминал" in the home folder.
     await app.host.send({ type: 'shell.projects', items: projects, current: '' });
     await app.page.waitFor(openTab('Терминал'));
     assert.deepEqual(await output(app, 'pwd'), [home]);
+    const latest = await app.page.eval(T('m.activeTerm().id'));
+    assert.equal(latest, Math.max(exited, ...ids) + 2, 'the closed tab had its own shell started');
+    assert.equal(await app.page.eval(`window.__ZEZODO__.invoke('pty_write', { id: ${latest - 1}, data: 'x' }).then(() => 'open', (e) => e)`),
+      'терминал закрыт');
   } finally {
     await app.close();
     rmSync(home, { recursive: true, force: true });
