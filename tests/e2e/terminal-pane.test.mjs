@@ -143,6 +143,17 @@ test('terminals of the project: commands, titles, switching, resizing, exit and 
     assert.equal(latest, Math.max(exited, ...ids) + 2, 'the closed tab had its own shell started');
     assert.equal(await app.page.eval(`window.__ZEZODO__.invoke('pty_write', { id: ${latest - 1}, data: 'x' }).then(() => 'open', (e) => e)`),
       'терминал закрыт');
+
+    // "Terminal here" while the pane is closed and the project has no terminal: showing the pane
+    // opens the project's terminal, and the asked one follows it.
+    await app.page.key({ key: 'j', code: 'KeyJ', modifiers: ['Control'] });
+    await app.page.waitFor("!document.getElementById('app').classList.contains('pane-open')");
+    await app.host.send({ type: 'shell.projects', items: projects, current: site });
+    await app.page.waitFor(`${rowWith('site')}.classList.contains('cur')`);
+    await clickAt(app, rowWith('blog'), 'right');
+    await clickAt(app, "[...document.querySelectorAll('.menu .mi')].find((el) => el.textContent.includes('Открыть терминал здесь'))");
+    await app.page.waitFor(`${openTab('site')}.then((a) => a && ${openTab('blog')})`);
+    assert.deepEqual(await app.page.eval(TABS), ['Терминал', 'site', '*blog', '+']);
   } finally {
     await app.close();
     rmSync(home, { recursive: true, force: true });
