@@ -26,6 +26,7 @@ import { redrawHint } from './hint.js';
 import { send } from './host_link.js';
 import { $, icon, drawing } from './dom.js';
 import { RING } from './icons.js';
+import { installCards } from './cards.js';
 
 $('ring').append(drawing(RING));
 for (const id of ['mic', 'clip', 'send']) $(id).append(icon(id));
@@ -46,6 +47,7 @@ const table = {
   mode: onMode, context: onContext, kinds: (m) => setOfferedKinds(m.items),
 };
 for (const [type, fn] of Object.entries(table)) on(type, fn);
+installCards();
 installDispatcher();
 installFeedClicks();
 installStatusLine();
