@@ -30,8 +30,12 @@ export function reply(el, choice, extra = {}) {
 export function settle(el, ...verdict) {
   el.classList.remove('waiting');
   el.classList.add('settled');
-  el.querySelector('.verdict')?.replaceChildren(...verdict);
-  if (el.contains(document.activeElement)) field().focus({ preventScroll: true });
+  el.querySelector('.verdict')?.replaceChildren(...verdict.filter(Boolean));
+  const focusInside = el.contains(document.activeElement);
+  // Nothing is left to press or fill in.
+  el.querySelectorAll('button, input').forEach((n) => n.remove());
+  el.removeAttribute('tabindex');
+  if (focusInside) field().focus({ preventScroll: true });
 }
 
 // The quiet verdict of a question or plan-ready card, of a card settled elsewhere, and of a
