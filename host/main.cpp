@@ -24,6 +24,7 @@
 #include "workspace/files.h"
 #include "workspace/history_module.h"
 #include "workspace/keys.h"
+#include "workspace/page_export.h"
 #include "workspace/project_delete.h"
 #include "workspace/settings.h"
 #include "workspace/workspace_module.h"
@@ -86,6 +87,12 @@ int main() {
                                [&workspace](const std::string& id) { return workspace.project_by_id(id); });
   zhost::Attachments attachments(out, worker, data / "attachments");
   workspace.set_attachments([&attachments] { return attachments.take(); });
+  zhost::PageExportModule page_export(
+      out, [&workspace] { return workspace.current_project(); },
+      [&attachments](const fs::path& shot) {
+        attachments.handle({{"type", "shell.attachPaths"}, {"paths", {shot.string()}}});
+      },
+      {zhost::default_browser()});
   zhost::ProjectDeleteModule deletion(out, services, workspace, rpc, remembered, history);
   workspace.set_version_saver([&history](const std::string& project_id, const std::string& caption,
                                          const std::string& author) {
@@ -105,6 +112,7 @@ int main() {
   router.add(history);
   router.add(deletion);
   router.add(attachments);
+  router.add(page_export);
 
 #ifdef ZR_HOST_PREVIEW
   auto preview = zhost::preview::make_preview_module(out, workspace);
