@@ -14,6 +14,7 @@
 
 #include "agent/utf8.h"
 #include "base/text.h"
+#include "base/utf8_pieces.h"
 
 extern char** environ;
 
@@ -126,14 +127,14 @@ CommandOutcome run_command(const std::string& command, const std::filesystem::pa
   auto hook = stop.on_stop([fd = wake.write_end()] { (void)!::write(fd, "x", 1); });
 
   Kept kept(limits);
-  std::string carry;
+  Utf8Pieces text;
   std::size_t streamed = 0;
   bool said_quiet = false;
   auto deliver = [&](std::string_view bytes) {
     kept.add(bytes);
     if (streamed >= limits.streamed) return;
     streamed += bytes.size();
-    std::string piece = clean_utf8_piece(bytes, carry);
+    std::string piece = text.feed(bytes);
     if (streamed >= limits.streamed && !said_quiet) {
       piece += "\n[дальше вывод не показываю — он слишком длинный; конец будет в итоге]\n";
       said_quiet = true;
@@ -188,7 +189,9 @@ CommandOutcome run_command(const std::string& command, const std::filesystem::pa
   }
   kill_group(SIGKILL);
   if (!reaped) ::waitpid(pid, &status, 0);
-  if (!carry.empty() && streamed < limits.streamed) on_output(to_valid_utf8(carry));
+  if (streamed < limits.streamed) {
+    if (std::string rest = text.finish(); !rest.empty()) on_output(rest);
+  }
   result.output = kept.text(result.cut);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

@@ -1,15 +1,11 @@
 #pragma once
 // Text that goes into JSON must be valid UTF-8, while command output and files may be anything;
-// whole texts are cleaned with zhost::to_valid_utf8, streams here.
+// whole texts are cleaned with zhost::to_valid_utf8, streams with zhost::Utf8Pieces.
 
 #include <string>
 #include <string_view>
 
 namespace zhost::agent {
-
-// For a stream cut into pieces anywhere: a character split at the end of one piece is held in
-// `carry` and completed by the next; invalid bytes become U+FFFD.
-std::string clean_utf8_piece(std::string_view piece, std::string& carry);
 
 // At most `max` bytes of `text`, never ending inside a character.
 std::string_view utf8_prefix(std::string_view text, std::size_t max);

@@ -14,7 +14,7 @@
 
 #include "preview/port_probe.h"
 #include "preview/spawn_shim.h"
-#include "preview/utf8_pieces.h"
+#include "base/utf8_pieces.h"
 
 extern char** environ;
 

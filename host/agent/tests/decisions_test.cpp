@@ -6,6 +6,7 @@
 #include "agent/history.h"
 #include "agent/permissions.h"
 #include "agent/utf8.h"
+#include "base/utf8_pieces.h"
 
 namespace zhost::agent {
 namespace {
@@ -214,10 +215,11 @@ TEST(Utf8, StreamsCutInsideCharacters) {
       {{"\xD0", "z"}, "\xEF\xBF\xBDz"},    // a lead byte that never completes
   };
   for (const Case& c : cases) {
-    std::string carry, joined;
-    for (const std::string& p : c.pieces) joined += clean_utf8_piece(p, carry);
+    Utf8Pieces text;
+    std::string joined;
+    for (const std::string& p : c.pieces) joined += text.feed(p);
+    joined += text.finish();
     EXPECT_EQ(joined, c.joined);
-    EXPECT_TRUE(carry.empty());
   }
   EXPECT_EQ(utf8_prefix("ЖЖ", 3), "Ж");
   EXPECT_EQ(char_count("Жx"), 2u);

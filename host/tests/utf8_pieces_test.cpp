@@ -1,8 +1,8 @@
-#include "preview/utf8_pieces.h"
+#include "base/utf8_pieces.h"
 
 #include <gtest/gtest.h>
 
-namespace zhost::preview {
+namespace zhost {
 namespace {
 
 const std::string R = "\xEF\xBF\xBD";
@@ -25,6 +25,7 @@ TEST(Utf8Pieces, WhatCanNeverBeACharacterIsReplaced) {
   };
   const Case cases[] = {
       {{"a\xFFz"}, "a" + R + "z"},
+      {{"a\xF8\x80\x80z"}, "a" + R + R + R + "z"},  // no character begins with 0xF8
       {{"ok\xF0\x9D", "\x84\x9E!"}, "ok𝄞!"},
       {{"ok\xF0\x9D"}, "ok" + R + R},    // cut off for good
       {{"\xE2\x82", "z"}, R + R + "z"},  // the rest never came
@@ -40,4 +41,4 @@ TEST(Utf8Pieces, WhatCanNeverBeACharacterIsReplaced) {
 }
 
 }  // namespace
-}  // namespace zhost::preview
+}  // namespace zhost

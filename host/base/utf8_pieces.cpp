@@ -1,8 +1,8 @@
-#include "preview/utf8_pieces.h"
+#include "base/utf8_pieces.h"
 
 #include "base/text.h"
 
-namespace zhost::preview {
+namespace zhost {
 namespace {
 
 // Where a character that the end of `s` cuts short begins, or s.size().
@@ -38,4 +38,4 @@ std::string Utf8Pieces::finish() {
   return out;
 }
 
-}  // namespace zhost::preview
+}  // namespace zhost

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace zhost::preview {
+namespace zhost {
 
 class Utf8Pieces {
  public:
@@ -19,4 +19,4 @@ class Utf8Pieces {
   std::string pending_;
 };
 
-}  // namespace zhost::preview
+}  // namespace zhost
