@@ -218,7 +218,16 @@ json KeysModule::snapshot(const std::optional<Project>& project) const {
   return message;
 }
 
-void KeysModule::send_env() { out_.send(snapshot(workspace_.current_project())); }
+void KeysModule::send_env() {
+  const auto project = workspace_.current_project();
+  // Taken before reading, so a change made while reading is seen by the next poll.
+  std::string sig = project ? signature(project->root) : std::string();
+  {
+    std::lock_guard lock(mutex_);
+    shown_ = std::move(sig);
+  }
+  out_.send(snapshot(project));
+}
 
 void KeysModule::error(const std::string& text) {
   out_.send({{"type", "shell.envError"}, {"text", text}});
@@ -314,27 +323,28 @@ void KeysModule::watch(bool on) {
   {
     std::lock_guard lock(mutex_);
     watching_ = on;
+    shown_.clear();  // the tab is sent afresh below; until then there is nothing to compare
   }
   wake_.notify_all();
   if (on) worker_.post([this] { send_env(); });
 }
 
+// Compares the disk with what the tab was last sent (not with the previous poll): a change made
+// between sending the tab and the first poll is not missed.
 void KeysModule::poll() {
-  std::string last;
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     wake_.wait_for(lock, std::chrono::seconds(1));
     if (stopping_) break;
-    if (!watching_) {
-      last.clear();
-      continue;
-    }
+    if (!watching_ || shown_.empty()) continue;
     lock.unlock();
     auto project = workspace_.current_project();
     std::string now = project ? signature(project->root) : std::string();
-    if (!last.empty() && now != last) worker_.post([this] { send_env(); });
-    last = now;
     lock.lock();
+    if (watching_ && !shown_.empty() && now != shown_) {
+      shown_ = now;  // one refresh per change, even while the worker is busy
+      worker_.post([this] { send_env(); });
+    }
   }
 }
 

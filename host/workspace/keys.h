@@ -67,6 +67,7 @@ class KeysModule : public Module {
   std::condition_variable wake_;
   bool watching_ = false;
   bool stopping_ = false;
+  std::string shown_;  // the disk's signature when the tab was last sent
   std::thread poller_;
 };
 
