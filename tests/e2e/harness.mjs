@@ -244,7 +244,8 @@ export async function startApp(options = {}) {
         await exited;
       }
       if (host) host.close();
-      rmSync(dir, { recursive: true, force: true });
+      // Programs the host started in groups of their own may still be finishing a write.
+      rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
   Object.assign(page, inputHelpers(cdp));

@@ -70,8 +70,17 @@ test('terminals of the project: commands, titles, switching, resizing, exit and 
     const cols = await app.page.eval(T('m.activeTerm().term.cols'));
     await app.page.eval(withModule('layout.js', '(m.layout.paneW = 30, m.applyPaneWidth(), 1)'));
     await app.page.waitFor(T(`m.activeTerm().term.cols < ${cols}`));
-    await sleep(600); // the column change animates
-    assert.deepEqual(await output(app, 'stty size'), [await app.page.eval(size)]);
+    // The column change animates and the emulator refits as it goes: ask until the shell and the
+    // emulator agree (they never would if a resize did not reach the shell).
+    let said;
+    let shown;
+    for (let i = 0; i < 15; i += 1) {
+      await sleep(300);
+      [said] = await output(app, 'stty size');
+      shown = await app.page.eval(size);
+      if (said === shown) break;
+    }
+    assert.equal(said, shown);
 
     // Cyrillic text whose letter is split between two records shows whole.
     const bytes = Buffer.from('\r\nпривет, мир\r\n');
