@@ -67,12 +67,12 @@ bool matches(const json& v, ArgType type) {
   return false;
 }
 
-Status check_args(const CommandSpec& spec, const json& args) {
-  for (const auto& arg : spec.args) {
+Status check_args(const CommandSpec& command, const json& args) {
+  for (const auto& arg : command.args) {
     const std::string prefix = "invalid args `" + std::string(arg.name) + "` for command `" +
-                               std::string(spec.name) + "`: ";
+                               std::string(command.name) + "`: ";
     if (!args.is_object() || !args.contains(arg.name)) {
-      return fail(prefix + "command " + std::string(spec.name) + " missing required key " +
+      return fail(prefix + "command " + std::string(command.name) + " missing required key " +
                   std::string(arg.name));
     }
     if (!matches(args.at(arg.name), arg.type)) {
@@ -140,10 +140,10 @@ Result<json> run_sync(AppState& state, Platform& platform, std::string_view name
 void invoke_command(AppState& state, Platform& platform, std::string_view name, const json& args,
                     Completion done) {
   const auto& table = command_table();
-  const auto spec = std::find_if(table.begin(), table.end(),
+  const auto entry = std::find_if(table.begin(), table.end(),
                                  [&](const CommandSpec& c) { return c.name == name; });
-  if (spec == table.end()) return done(fail("command " + std::string(name) + " not found"));
-  if (auto checked = check_args(*spec, args); !checked) return done(fail(checked.error()));
+  if (entry == table.end()) return done(fail("command " + std::string(name) + " not found"));
+  if (auto checked = check_args(*entry, args); !checked) return done(fail(checked.error()));
 
   if (name == "host_send") {
     const json& msg = args.at("msg");
