@@ -13,7 +13,7 @@ import { closeThinking } from './thinking.js';
 import { scrollBottom } from './scroll.js';
 
 let queued = false;
-const SEAL_SIZE = 40;
+const SEAL_SIZE = 10;
 const WINDOW = 8192;
 const BUDGET_MS = 8;
 
@@ -92,8 +92,10 @@ function repaint() {
 
 function fix(st, chunk) {
   const html = render(chunk);
-  // Fixed pieces go into sealed blocks of a few dozen, so that a frame lays out the last block
-  // and the tail, not thousands of pieces (and blocks off screen not at all).
+  // Fixed pieces go into small sealed blocks, so that a frame lays out the last block and the
+  // tail, not thousands of pieces, and blocks off screen not at all. A block of ten is about as
+  // tall as the size a block stands in for before it was first drawn, so a catch-up that passes
+  // blocks by without drawing them leaves the scroll height close to the real one.
   if (!st.seal || st.sealed >= SEAL_SIZE) {
     st.seal = h('div', { class: 'md-seal' });
     st.sealed = 0;
