@@ -15,11 +15,16 @@ import { scrollBottom } from './scroll.js';
 let queued = false;
 const SEAL_SIZE = 10;
 const WINDOW = 8192;
-const BUDGET_MS = 8;
+// The engine's work on what a frame inserts costs several times the script's, so a catch-up
+// frame's script time (`budget`) shrinks when such frames come more than FRAME_MS apart (a slow
+// or busy machine) and grows back when they come faster.
+const FRAME_MS = 40;
+const BUDGET_MS = [2, 8];
+let budget = BUDGET_MS[1];
 
 function freshStream(el, body) {
   return { el, body, raw: '', base: S.blocks.length, fixed: '', fixedBlocks: S.blocks.length, fixedOutput: false, tail: null,
-    seal: null, sealed: 0 };
+    seal: null, sealed: 0, pending: '', catchingUpAt: 0 };
 }
 
 export function onDelta(msg) {
@@ -44,9 +49,10 @@ function queueRepaint() {
 
 const render = (text) => md(text, { registry: S.blocks, embedded: S.embedded });
 
+const partHtml = (st, html) => (st.fixedOutput && html ? GAP + html : html);
+
 function part(st, html) {
-  const out = st.fixedOutput && html ? GAP + html : html;
-  return h('div', { class: 'md-part', html: out });
+  return h('div', { class: 'md-part', html: partHtml(st, html) });
 }
 
 function repaint() {
@@ -54,6 +60,8 @@ function repaint() {
   let st = S.stream;
   if (!st) return;
   const started = performance.now();
+  if (st.catchingUpAt) budget = Math.min(BUDGET_MS[1], Math.max(BUDGET_MS[0], (budget * FRAME_MS) / (started - st.catchingUpAt)));
+  st.catchingUpAt = 0;
   const visible = visibleText(st.raw);
   // Text that an earlier repaint fixed has become hidden (a late protocol marker): start over.
   if (!visible.startsWith(st.fixed)) {
@@ -76,8 +84,10 @@ function repaint() {
   // All but the last two pieces end at a complete line followed by a complete line: final.
   const fixable = Math.max(0, chunks.length - 2);
   let done = 0;
-  while (done < fixable && (done === 0 || performance.now() - started < BUDGET_MS)) fix(st, chunks[done++]);
+  while (done < fixable && (done === 0 || performance.now() - started < budget)) fix(st, chunks[done++]);
+  flush(st);
   if (windowed || done < fixable) {
+    st.catchingUpAt = started;
     st.tail?.remove();
     st.tail = null;
     queueRepaint();
@@ -97,15 +107,23 @@ function fix(st, chunk) {
   // tall as the size a block stands in for before it was first drawn, so a catch-up that passes
   // blocks by without drawing them leaves the scroll height close to the real one.
   if (!st.seal || st.sealed >= SEAL_SIZE) {
+    flush(st);
     st.seal = h('div', { class: 'md-seal' });
     st.sealed = 0;
     st.body.insertBefore(st.seal, st.tail);
   }
-  st.seal.append(part(st, html));
+  // A frame's pieces for one block are parsed in one go: one parser run, not one per piece.
+  st.pending += `<div class="md-part">${partHtml(st, html)}</div>`;
   st.sealed += 1;
   st.fixed += `${chunk}\n`;
   st.fixedBlocks = S.blocks.length;
   st.fixedOutput ||= Boolean(html);
+}
+
+function flush(st) {
+  if (!st.pending) return;
+  st.seal.insertAdjacentHTML('beforeend', st.pending);
+  st.pending = '';
 }
 
 export function removeStream() {
