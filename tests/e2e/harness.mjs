@@ -3,7 +3,8 @@
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import {
-  chmodSync, linkSync, copyFileSync, mkdirSync, mkdtempSync, rmSync, writeFileSync,
+  chmodSync, linkSync, copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync,
+  writeFileSync,
 } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -244,12 +245,23 @@ export async function startApp(options = {}) {
         await exited;
       }
       if (host) host.close();
-      // Programs the host started in groups of their own may still be finishing a write.
+      // Programs the host started in process groups of their own (a dev server, a headless
+      // browser) are still this run's: they name its folder on their command line.
+      killProgramsNaming(dir);
       rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
     },
   };
   Object.assign(page, inputHelpers(cdp));
   return app;
+}
+
+function killProgramsNaming(dir) {
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/cmdline`, 'utf8').includes(dir)) process.kill(Number(entry), 'SIGKILL');
+    } catch { /* gone, or not ours */ }
+  }
 }
 
 function inputHelpers(cdp) {
