@@ -107,11 +107,19 @@ test('context menu exchange with the window, error log, returned input and messa
     await app.host.send({ type: 'final', text: 'Вот так:\n\n```css\nh1 { color: red; }\n```' });
     await c.settle();
     const rightClick = async (selector) => {
-      const at = await app.page.eval(`(() => {
+      const where = `(() => {
         const frame = document.getElementById('chat').getBoundingClientRect();
         const r = document.getElementById('chat').contentDocument.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
         return { x: frame.x + r.x + 5, y: frame.y + r.y + r.height / 2 };
-      })()`);
+      })()`;
+      // The feed may still be scrolling to its bottom: aim once the element stands still.
+      let at = await app.page.eval(where);
+      for (let i = 0; i < 40; i += 1) {
+        await new Promise((r) => setTimeout(r, 50));
+        const now = await app.page.eval(where);
+        if (now.x === at.x && now.y === at.y) break;
+        at = now;
+      }
       for (const type of ['mousePressed', 'mouseReleased']) {
         await app.cdp.Input.dispatchMouseEvent({ type, x: at.x, y: at.y, button: 'right', clickCount: 1 });
       }
