@@ -98,7 +98,12 @@ test('a project page in the preview frame answers picking, design mode and where
     // frame is focused by a plain click first).
     await app.page.click({ x: 700, y: 500 });
     await app.page.eval(`window.toFrame({ kv: 'pick', on: true })`);
-    await app.page.key({ key: 'Escape', code: 'Escape' });
+    // The message reaches the frame's process asynchronously: press until picking has begun and
+    // ended (a press while not picking does nothing).
+    for (let i = 0; i < 20 && !(await app.page.eval(`${countKv('pickEnd')} >= 1`)); i += 1) {
+      await app.page.key({ key: 'Escape', code: 'Escape' });
+      await new Promise((r) => setTimeout(r, 150));
+    }
     await app.page.waitFor(`${countKv('pickEnd')} === 1`);
 
     // Design mode: a text edited in place is reported with its old and new text.
