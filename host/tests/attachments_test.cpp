@@ -4,32 +4,15 @@
 
 #include <mutex>
 
+#include "recorder.h"
 #include "temp_home.h"
 
 namespace zhost {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Recorder;
 using test::TempHome;
-
-class Recorder : public Outbox {
- public:
-  void send(const json& m) override {
-    std::lock_guard lock(mutex_);
-    sent_.push_back(m);
-  }
-  std::vector<json> of(const std::string& type) {
-    std::lock_guard lock(mutex_);
-    std::vector<json> out;
-    for (const auto& m : sent_)
-      if (m["type"] == type) out.push_back(m);
-    return out;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<json> sent_;
-};
 
 TEST(Attachments, ChipsForWhatTheUserAddsAndTheAgentTakesThemAll) {
   TempHome home;
