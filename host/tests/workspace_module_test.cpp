@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "recorder.h"
 #include "temp_home.h"
 
