@@ -8,6 +8,7 @@
 
 #include "bench_util.h"
 #include "core/pty.h"
+#include "probes.h"
 
 namespace fs = std::filesystem;
 using namespace zr;
@@ -15,23 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string base64_decode(const std::string& text) {
-  static const std::string alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve(text.size() * 3 / 4);
-  unsigned bits = 0, value = 0;
-  for (const char c : text) {
-    if (c == '=') break;
-    value = (value << 6) | static_cast<unsigned>(alphabet.find(c));
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((value >> bits) & 0xFF);
-    }
-  }
-  return out;
-}
+using zr::testing::base64_decode;
 
 // Counts output bytes and watches for a marker line, as a page listener would.
 class Listener : public bench::QuietPlatform {

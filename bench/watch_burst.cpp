@@ -10,6 +10,7 @@
 
 #include "bench_util.h"
 #include "core/tree_watch.h"
+#include "probes.h"
 
 namespace fs = std::filesystem;
 using namespace zr;
@@ -48,16 +49,7 @@ class CountingPlatform : public bench::QuietPlatform {
   bench::Clock::time_point last_ = bench::Clock::now();
 };
 
-size_t watches_in_use() {
-  size_t count = 0;
-  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code ec;
-    if (fs::read_symlink(fd.path(), ec).string() != "anon_inode:inotify") continue;
-    std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
-    for (std::string line; std::getline(info, line);) count += line.rfind("inotify wd:", 0) == 0;
-  }
-  return count;
-}
+using zr::testing::watches_in_use;
 
 // The writer: small files spread over folders, as fast as one process can.
 int write_files(const fs::path& base, int files, int folders) {

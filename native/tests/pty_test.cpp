@@ -12,6 +12,7 @@
 #include "core/home.h"
 #include "recording_platform.h"
 #include "temp_home.h"
+#include "probes.h"
 
 namespace zr {
 namespace {
@@ -19,22 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string base64_decode(const std::string& text) {
-  static const std::string alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned bits = 0, value = 0;
-  for (const char c : text) {
-    if (c == '=') break;
-    value = (value << 6) | static_cast<unsigned>(alphabet.find(c));
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((value >> bits) & 0xFF);
-    }
-  }
-  return out;
-}
+using zr::testing::base64_decode;
 
 TEST(Base64, EncodesStandardPadded) {
   const std::vector<std::pair<std::string, std::string>> cases = {

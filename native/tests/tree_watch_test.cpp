@@ -11,6 +11,7 @@
 #include "core/home.h"
 #include "recording_platform.h"
 #include "temp_home.h"
+#include "probes.h"
 
 namespace zr {
 namespace {
@@ -33,17 +34,7 @@ TEST(TreeWatchPaths, ProjectFolderAndFoldersAboveMeanEverything) {
   }
 }
 
-// The inotify watches this process holds.
-size_t watches_in_use() {
-  size_t count = 0;
-  for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code ec;
-    if (fs::read_symlink(fd.path(), ec).string() != "anon_inode:inotify") continue;
-    std::ifstream info("/proc/self/fdinfo/" + fd.path().filename().string());
-    for (std::string line; std::getline(info, line);) count += line.rfind("inotify wd:", 0) == 0;
-  }
-  return count;
-}
+using zr::testing::watches_in_use;
 
 void write(const fs::path& file, const std::string& text = "x") {
   fs::create_directories(file.parent_path());
