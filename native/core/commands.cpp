@@ -13,24 +13,6 @@ namespace zr {
 
 using nlohmann::json;
 
-const std::vector<CommandSpec>& command_table() {
-  using A = ArgType;
-  static const std::vector<CommandSpec> table = {
-      {"host_send", {{"msg", A::Any}}},
-      {"quit_now", {}},
-      {"fs_watch", {{"root", A::Text}}},
-      {"fs_create", {{"root", A::Text}, {"dir", A::Text}, {"name", A::Text}, {"folder", A::Bool}}},
-      {"fs_rename",
-       {{"root", A::Text}, {"rel", A::Text}, {"name", A::Text}, {"overwrite", A::Bool}}},
-      {"fs_trash", {{"root", A::Text}, {"rel", A::Text}}},
-      {"pty_open", {{"cwd", A::Text}, {"cols", A::U16}, {"rows", A::U16}}},
-      {"pty_write", {{"id", A::U32}, {"data", A::Text}}},
-      {"pty_resize", {{"id", A::U32}, {"cols", A::U16}, {"rows", A::U16}}},
-      {"pty_close", {{"id", A::U32}}},
-  };
-  return table;
-}
-
 namespace {
 
 const char* expected_name(ArgType type) {
@@ -102,64 +84,95 @@ Result<json> as_json(Result<T> outcome) {
   }
 }
 
-Result<json> run_sync(AppState& state, Platform& platform, std::string_view name,
-                      const json& args) {
-  using S = std::string;
-  if (name == "quit_now") {
-    state.close_guard.set(std::nullopt);
-    platform.exit(0);
-    return json(nullptr);
+using S = std::string;
+using U16 = std::uint16_t;
+using U32 = std::uint32_t;
+
+// Writing to the host may wait on a host that does not read, so it finishes on a worker thread.
+void host_send(AppState& state, Platform&, const json& args, Completion done) {
+  const json& msg = args.at("msg");
+  if (msg.is_object() && msg.contains("rpcResult")) {
+    return done(fail("служебное поле rpcResult из окна не принимается"));
   }
-  if (name == "fs_watch") return as_json(state.tree_watch.watch(platform, arg<S>(args, "root")));
-  if (name == "fs_create") {
-    return as_json(fs_create(platform, arg<S>(args, "root"), arg<S>(args, "dir"),
-                             arg<S>(args, "name"), arg<bool>(args, "folder")));
-  }
-  if (name == "fs_rename") {
-    return as_json(fs_rename(platform, arg<S>(args, "root"), arg<S>(args, "rel"),
-                             arg<S>(args, "name"), arg<bool>(args, "overwrite")));
-  }
-  if (name == "fs_trash") {
-    return as_json(fs_trash(platform, arg<S>(args, "root"), arg<S>(args, "rel")));
-  }
-  if (name == "pty_open") {
-    return as_json(state.terms.open(platform, arg<S>(args, "cwd"),
-                                    arg<std::uint16_t>(args, "cols"),
-                                    arg<std::uint16_t>(args, "rows")));
-  }
-  if (name == "pty_resize") {
-    return as_json(state.terms.resize(arg<std::uint32_t>(args, "id"),
-                                      arg<std::uint16_t>(args, "cols"),
-                                      arg<std::uint16_t>(args, "rows")));
-  }
-  return as_json(state.terms.close(arg<std::uint32_t>(args, "id")));  // pty_close
+  state.host.write_async(to_line(msg),
+                         [done = std::move(done)](Status written) { done(as_json(written)); });
+}
+
+void quit_now(AppState& state, Platform& platform, const json&, Completion done) {
+  state.close_guard.set(std::nullopt);
+  platform.exit(0);
+  done(json(nullptr));
+}
+
+void fs_watch_command(AppState& state, Platform& platform, const json& args, Completion done) {
+  done(as_json(state.tree_watch.watch(platform, arg<S>(args, "root"))));
+}
+
+void fs_create_command(AppState&, Platform& platform, const json& args, Completion done) {
+  done(as_json(fs_create(platform, arg<S>(args, "root"), arg<S>(args, "dir"),
+                         arg<S>(args, "name"), arg<bool>(args, "folder"))));
+}
+
+void fs_rename_command(AppState&, Platform& platform, const json& args, Completion done) {
+  done(as_json(fs_rename(platform, arg<S>(args, "root"), arg<S>(args, "rel"),
+                         arg<S>(args, "name"), arg<bool>(args, "overwrite"))));
+}
+
+void fs_trash_command(AppState&, Platform& platform, const json& args, Completion done) {
+  done(as_json(fs_trash(platform, arg<S>(args, "root"), arg<S>(args, "rel"))));
+}
+
+void pty_open(AppState& state, Platform& platform, const json& args, Completion done) {
+  done(as_json(state.terms.open(platform, arg<S>(args, "cwd"), arg<U16>(args, "cols"),
+                                arg<U16>(args, "rows"))));
+}
+
+// Writing to a terminal may wait on a program that does not read, like host_send.
+void pty_write(AppState& state, Platform&, const json& args, Completion done) {
+  state.terms.write(arg<U32>(args, "id"), arg<S>(args, "data"),
+                    [done = std::move(done)](Status written) { done(as_json(written)); });
+}
+
+void pty_resize(AppState& state, Platform&, const json& args, Completion done) {
+  done(as_json(state.terms.resize(arg<U32>(args, "id"), arg<U16>(args, "cols"),
+                                  arg<U16>(args, "rows"))));
+}
+
+void pty_close(AppState& state, Platform&, const json& args, Completion done) {
+  done(as_json(state.terms.close(arg<U32>(args, "id"))));
 }
 
 }  // namespace
+
+const std::vector<CommandSpec>& command_table() {
+  using A = ArgType;
+  static const std::vector<CommandSpec> table = {
+      {"host_send", {{"msg", A::Any}}, host_send},
+      {"quit_now", {}, quit_now},
+      {"fs_watch", {{"root", A::Text}}, fs_watch_command},
+      {"fs_create",
+       {{"root", A::Text}, {"dir", A::Text}, {"name", A::Text}, {"folder", A::Bool}},
+       fs_create_command},
+      {"fs_rename",
+       {{"root", A::Text}, {"rel", A::Text}, {"name", A::Text}, {"overwrite", A::Bool}},
+       fs_rename_command},
+      {"fs_trash", {{"root", A::Text}, {"rel", A::Text}}, fs_trash_command},
+      {"pty_open", {{"cwd", A::Text}, {"cols", A::U16}, {"rows", A::U16}}, pty_open},
+      {"pty_write", {{"id", A::U32}, {"data", A::Text}}, pty_write},
+      {"pty_resize", {{"id", A::U32}, {"cols", A::U16}, {"rows", A::U16}}, pty_resize},
+      {"pty_close", {{"id", A::U32}}, pty_close},
+  };
+  return table;
+}
 
 void invoke_command(AppState& state, Platform& platform, std::string_view name, const json& args,
                     Completion done) {
   const auto& table = command_table();
   const auto entry = std::find_if(table.begin(), table.end(),
-                                 [&](const CommandSpec& c) { return c.name == name; });
+                                  [&](const CommandSpec& c) { return c.name == name; });
   if (entry == table.end()) return done(fail("command " + std::string(name) + " not found"));
   if (auto checked = check_args(*entry, args); !checked) return done(fail(checked.error()));
-
-  if (name == "host_send") {
-    const json& msg = args.at("msg");
-    if (msg.is_object() && msg.contains("rpcResult")) {
-      return done(fail("служебное поле rpcResult из окна не принимается"));
-    }
-    state.host.write_async(to_line(msg),
-                           [done = std::move(done)](Status written) { done(as_json(written)); });
-    return;
-  }
-  if (name == "pty_write") {
-    state.terms.write(arg<std::uint32_t>(args, "id"), arg<std::string>(args, "data"),
-                      [done = std::move(done)](Status written) { done(as_json(written)); });
-    return;
-  }
-  done(run_sync(state, platform, name, args));
+  entry->run(state, platform, args, std::move(done));
 }
 
 }  // namespace zr

@@ -22,16 +22,21 @@ struct ArgSpec {
   ArgType type;
 };
 
-struct CommandSpec {
-  std::string_view name;
-  std::vector<ArgSpec> args;
-};
-
-const std::vector<CommandSpec>& command_table();
-
 // Receives a command's outcome: its result (null for commands without one) or its failure text.
 // It may run on another thread, once the command has finished there.
 using Completion = std::function<void(Result<nlohmann::json>)>;
+
+// Runs a command whose arguments have been checked against its entry; it calls `done` exactly
+// once, at once or from another thread.
+using CommandHandler = void (*)(AppState&, Platform&, const nlohmann::json& args, Completion done);
+
+struct CommandSpec {
+  std::string_view name;
+  std::vector<ArgSpec> args;
+  CommandHandler run;
+};
+
+const std::vector<CommandSpec>& command_table();
 
 // Checks the arguments and runs the command; called on the event-loop thread. Commands that could
 // wait on a peer (a message to a host that does not read) finish on a worker thread, so the event
