@@ -13,7 +13,7 @@ import { installDropdowns } from './dropdowns.js';
 import { installAttachments, onAttached, clearAttachments } from './attachments.js';
 import { installTabs, onTabs, setTitle } from './tabs.js';
 import { installSessions, onSessions } from './sessions_list.js';
-import { onReset, onRestore, onBusy } from './frame.js';
+import { onReset, onRestore, onBusy } from './conversation_view.js';
 import { onDelta } from './stream.js';
 import { onReasoning } from './thinking.js';
 import { onStep, onStepOut, onStepDone } from './step_messages.js';

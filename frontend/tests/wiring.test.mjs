@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { KEY_TABLE } from '../app/keys.js';
+import { KEY_TABLE } from '../app/shortcut-table.js';
 import { AFTER_STREAM, OUTSIDE_TURN, OWN_HANDLER } from '../chat/dispatch_rules.js';
 
 const front = join(new URL('.', import.meta.url).pathname, '..');
