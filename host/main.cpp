@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "base/log.h"
-#include "base/notice.h"
 #include "base/outbox.h"
 #include "base/page_log.h"
 #include "base/paths.h"
@@ -28,36 +27,8 @@
 #include "workspace/project_delete.h"
 #include "workspace/settings.h"
 #include "workspace/workspace_module.h"
-
-#ifdef ZR_HOST_PREVIEW
 #include "preview/preview_module.h"
-#endif
-#ifdef ZR_HOST_AGENT
 #include "agent/agent_module.h"
-#endif
-
-namespace {
-
-using zhost::json;
-
-#ifndef ZR_HOST_AGENT
-// Without the agent part the window still gets an answer to a task.
-class NoAgent : public zhost::Module {
- public:
-  explicit NoAgent(zhost::Outbox& out) : out_(out) {}
-  bool handle(const json& m) override {
-    const std::string type = m["type"];
-    if (type != "send" && type != "newTabSummary") return false;
-    zhost::notice_error(out_, "Агент в этой сборке не подключён: задачи не выполняются.");
-    return true;
-  }
-
- private:
-  zhost::Outbox& out_;
-};
-#endif
-
-}  // namespace
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
@@ -114,17 +85,10 @@ int main() {
   router.add(attachments);
   router.add(page_export);
 
-#ifdef ZR_HOST_PREVIEW
   auto preview = zhost::preview::make_preview_module(out, workspace);
   router.add(*preview);
-#endif
-#ifdef ZR_HOST_AGENT
   auto agent = zhost::agent::make_agent_module(out, rpc, workspace);
   router.add(*agent);
-#else
-  NoAgent no_agent(out);
-  router.add(no_agent);
-#endif
 
   workspace.attach(router.modules());
   workspace.start();

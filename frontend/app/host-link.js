@@ -1,8 +1,6 @@
 // The way to the agent host: every message goes out through the native command host_send.
 import { nativeBridge } from './native.js';
-import { clipText } from './text.js';
-
-export const LOG_LIMIT = 2000;
+import { logLine } from '../common/log-clip.js';
 
 export function toHost(msg) {
   const bridge = nativeBridge();
@@ -23,7 +21,7 @@ export function toHost(msg) {
 // Logging never throws: a value whose text cannot be taken is simply not logged.
 export function logToHost(text) {
   try {
-    toHost({ type: 'shell.log', text: clipText(text, LOG_LIMIT) });
+    toHost({ type: 'shell.log', text: logLine(text) });
   } catch {
     /* nothing to report it to */
   }

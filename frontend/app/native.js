@@ -23,6 +23,18 @@ export function facilityNames(bridge) {
   return names.sort();
 }
 
+// A native command as a promise. Without a bridge (the page opened outside the application) it
+// fails at once with a text the caller can show; a bridge that throws rejects the same way.
+export function invoke(command, args) {
+  const bridge = nativeBridge();
+  if (!bridge) return Promise.reject(new Error('нет моста к приложению'));
+  try {
+    return Promise.resolve(bridge.invoke(command, args));
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
 export function listenNative(event, callback) {
   const bridge = nativeBridge();
   if (!bridge || typeof bridge.listen !== 'function') {

@@ -1,5 +1,5 @@
 // Shortcut labels for the platform the page runs on.
-import { isMacPlatform, keyLabel as labelFor, modLabel, relabel } from './keys.js';
+import { isMacPlatform, keyLabel as labelFor, modLabel, relabel } from './shortcut-table.js';
 
 export const IS_MAC = isMacPlatform(typeof navigator !== 'undefined' ? navigator.platform : '');
 export const MOD = modLabel(IS_MAC);

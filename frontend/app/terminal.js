@@ -6,7 +6,7 @@ import { defineAction } from './actions.js';
 import { on } from './hub.js';
 import { ICONS, icon } from './icons.js';
 import { applyLayout, layout, narrow } from './layout.js';
-import { nativeBridge } from './native.js';
+import { invoke, nativeBridge } from './native.js';
 import { currentProject } from './project.js';
 import { handleShell } from './shell-messages.js';
 import * as model from './terminal-model.js';
@@ -31,16 +31,6 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const hasEmulator = () => typeof window.Terminal === 'function'
   && Boolean(window.FitAddon) && typeof window.FitAddon.FitAddon === 'function';
 const terminalShown = () => layout.pane && layout.view === 'terminal';
-
-function invoke(command, args) {
-  const bridge = nativeBridge();
-  if (!bridge) return Promise.reject(new Error('нет моста к приложению'));
-  try {
-    return Promise.resolve(bridge.invoke(command, args));
-  } catch (error) {
-    return Promise.reject(error);
-  }
-}
 
 // Terminal command failures are not shown: a terminal that failed simply stays quiet.
 const quietly = (command, args) => {

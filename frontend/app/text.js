@@ -1,25 +1,9 @@
 // Small text helpers shared by the window's modules. No DOM here: node --test loads this file.
+import { pluralForm } from '../common/plural.js';
 
-// Cuts to at most `max` UTF-16 units without leaving half of a surrogate pair at the end, which
-// would turn into a replacement character on its way to the host.
-export function clipText(value, max) {
-  const text = String(value);
-  if (text.length <= max) return text;
-  let end = max;
-  const last = text.charCodeAt(end - 1);
-  if (last >= 0xd800 && last <= 0xdbff) end -= 1;
-  return text.slice(0, end);
-}
-
-// Russian plural: "1 беседа", "3 беседы", "5 бесед", "11 бесед", "21 беседа".
+// "1 беседа", "3 беседы", "5 бесед": the count with its word.
 export function plural(n, one, few, many) {
-  const abs = Math.abs(n);
-  const d1 = abs % 10;
-  const d2 = abs % 100;
-  let word = many;
-  if (d1 === 1 && d2 !== 11) word = one;
-  else if (d1 >= 2 && d1 <= 4 && (d2 < 12 || d2 > 14)) word = few;
-  return `${n} ${word}`;
+  return `${n} ${pluralForm(n, [one, few, many])}`;
 }
 
 // Home folders read as "~": /Users/<name> on macOS, /home/<name> on Linux.

@@ -2,13 +2,13 @@
 // fs_rename, fs_trash) and checks every name and path again; the tree then lists the folder
 // anew. Failures are shown as the native layer words them.
 import { emit } from './hub.js';
+import { invoke } from './native.js';
 import { alertText, confirmText } from './page-dialogs.js';
 import { currentProject } from './project.js';
 import { reasonText } from './text.js';
 import {
   expandFolder, listDir, onTreeDrawn, rowOf, selectTree, siblingExists, treeEl, treeState,
 } from './tree.js';
-import { fsInvoke } from './tree-fs.js';
 import { DEFAULT_NAMES, isAtOrUnder, movedPath, parentDir, treeNameOk, uniqueTreeName } from './tree-model.js';
 
 let pendingRename = null;
@@ -28,7 +28,7 @@ export async function treeCreate(entry, kind) {
   if (dir !== '') expandFolder(dir);
   let created;
   try {
-    created = await fsInvoke('fs_create', { root, dir, name, folder: kind === 'folder' });
+    created = await invoke('fs_create', { root, dir, name, folder: kind === 'folder' });
   } catch (error) {
     await alertText(failure(error));
     return;
@@ -106,7 +106,7 @@ async function applyRename(root, entry, typed) {
   if (overwrite && !(await confirmText(`«${name}» уже есть. Заменить? Текущий уйдёт в Корзину.`))) return;
   let renamed;
   try {
-    renamed = await fsInvoke('fs_rename', { root, rel: entry.path, name, overwrite });
+    renamed = await invoke('fs_rename', { root, rel: entry.path, name, overwrite });
   } catch (error) {
     await alertText(failure(error));
     return;
@@ -129,7 +129,7 @@ export async function askDelete(entry) {
   if (!entry || !entry.path || !root) return;
   if (!(await confirmText(`Удалить «${entry.name}»? Это нельзя отменить.`))) return;
   try {
-    await fsInvoke('fs_trash', { root, rel: entry.path });
+    await invoke('fs_trash', { root, rel: entry.path });
   } catch (error) {
     await alertText(failure(error));
     return;

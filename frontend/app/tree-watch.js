@@ -6,7 +6,7 @@ import { layout } from './layout.js';
 import { currentProject } from './project.js';
 import { reasonText } from './text.js';
 import { isTreeEmpty, listDir, treeBox, treeState } from './tree.js';
-import { fsInvoke } from './tree-fs.js';
+import { invoke } from './native.js';
 import { refreshTargets } from './tree-model.js';
 
 const REFRESH_MS = 200;
@@ -16,7 +16,7 @@ let watchTimer = 0;
 export const codeShown = () => layout.pane && layout.view === 'code';
 
 export function watchProject(root) {
-  fsInvoke('fs_watch', { root }).catch((error) => logToHost(`дерево: наблюдение ${reasonText(error)}`));
+  invoke('fs_watch', { root }).catch((error) => logToHost(`дерево: наблюдение ${reasonText(error)}`));
 }
 
 function flushTreeRefresh() {

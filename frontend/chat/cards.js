@@ -1,6 +1,6 @@
 // The cards that wait for the user and the task list: their message handlers, the restored form
 // of card entries, and the keys of question cards.
-import { on, handlers } from './state.js';
+import { on } from './state.js';
 import { onApproval } from './approval_card.js';
 import { onAsk, onAskKey } from './ask_card.js';
 import { onPlanReady } from './plan_ready_card.js';
@@ -18,15 +18,6 @@ const RESTORED = {
   planReady: (meta, entry) => restoredCard('plan-ready', 'План готов. Выполнять?', entry.text),
 };
 
-// The task list belongs to the conversation on screen: another one starts without it.
-function alsoOn(type, fn) {
-  const first = handlers.get(type);
-  on(type, (msg) => {
-    first?.(msg);
-    fn(msg);
-  });
-}
-
 export function installCards() {
   on('approval', onApproval);
   on('ask', onAsk);
@@ -34,7 +25,8 @@ export function installCards() {
   on('cardDone', onCardDone);
   on('todos', onTodos);
   for (const [kind, fn] of Object.entries(RESTORED)) on(`restore:${kind}`, (meta, entry) => fn(isObject(meta) ? meta : {}, entry));
-  alsoOn('reset', clearTodos);
-  alsoOn('restore', clearTodos);
+  // The task list belongs to the conversation on screen: another one starts without it.
+  on('reset', clearTodos);
+  on('restore', clearTodos);
   window.addEventListener('keydown', onAskKey);
 }

@@ -14,7 +14,7 @@ export function dispatch(msg) {
   const where = route(msg, S.sid);
   if (where === 'drop') return;
   if (where === 'outside') {
-    handlers.get(msg.type)?.(msg);
+    handlers.emit(msg.type, msg);
     return;
   }
   if (CLEARS_WAITING.has(msg.type)) hideWaiting();
@@ -29,13 +29,13 @@ export function dispatch(msg) {
     }
   }
   if (where === 'own') {
-    handlers.get(msg.type)?.(msg);
+    handlers.emit(msg.type, msg);
     return;
   }
   closeThinking();
   removeStream();
   if (AFTER_STREAM.has(msg.type)) {
-    handlers.get(msg.type)?.(msg);
+    handlers.emit(msg.type, msg);
     return;
   }
   if (endsTurn(msg)) {

@@ -1,12 +1,12 @@
 // The order in which an incoming message is looked at. Kept apart from the handlers so that the
 // order itself can be read, and tested, in one place.
-const OUTSIDE_TURN = new Set(['snippetOut', 'snippetDone', 'voiceDone']);
+export const OUTSIDE_TURN = new Set(['snippetOut', 'snippetDone', 'voiceDone']);
 
 export const CLEARS_WAITING = new Set(['delta', 'reasoning', 'step', 'plan', 'agreement', 'final', 'error',
   'questions', 'offer', 'access', 'user', 'note', 'denied', 'approval', 'restore', 'reset']);
 
 // Types that their own handler takes completely; the dispatch ends there.
-const OWN_HANDLER = new Set(['webInbox', 'reset', 'tabs', 'sessions', 'title', 'restore', 'models',
+export const OWN_HANDLER = new Set(['webInbox', 'reset', 'tabs', 'sessions', 'title', 'restore', 'models',
   'tariff', 'restoreInput', 'usage', 'settings', 'busy', 'project', 'queue', 'image', 'workspace', 'kinds',
   'identity', 'context', 'clearAttachments', 'cardDone', 'mode', 'todos', 'ask', 'planReady', 'approval',
   'attached', 'route', 'plan', 'subtask', 'questions', 'agreement', 'agreementMockup', 'agreementDone', 'offer',

@@ -1,6 +1,7 @@
 // The page talks to the agent host only through this API object. Inside a development
 // environment's web panel the environment provides it; inside the application the page installs
 // its own replacement, which posts to the window in the "toHost" envelope.
+import { logLine } from '../common/log-clip.js';
 import { readSaved, writeSaved } from './saved_state.js';
 
 function storage() {
@@ -36,7 +37,7 @@ export const setSaved = (value) => api.setState(value);
 // Logging never throws and never floods: one line of at most 2000 characters.
 export function log(text) {
   try {
-    send('shell.log', { text: String(text).slice(0, 2000) });
+    send('shell.log', { text: logLine(text) });
   } catch {
     // the window is gone; nothing left to tell
   }

@@ -13,7 +13,7 @@ import { installDropdowns } from './dropdowns.js';
 import { installAttachments, onAttached, clearAttachments } from './attachments.js';
 import { installTabs, onTabs, setTitle } from './tabs.js';
 import { installSessions, onSessions } from './sessions_list.js';
-import { onReset, onRestore, onBusy } from './frame.js';
+import { onReset, onRestore, onBusy } from './conversation_view.js';
 import { onDelta } from './stream.js';
 import { onReasoning } from './thinking.js';
 import { onStep, onStepOut, onStepDone } from './step_messages.js';
@@ -38,8 +38,9 @@ installScroll();
 initModes();
 showStart();
 
+// `project` concerns the window (its publish state); the chat takes it so it never reaches the feed.
 const table = {
-  reset: onReset, restore: onRestore, busy: onBusy, tabs: onTabs, sessions: onSessions,
+  project: () => {}, reset: onReset, restore: onRestore, busy: onBusy, tabs: onTabs, sessions: onSessions,
   title: (m) => setTitle(m.text), notify: onNotify, delta: onDelta, reasoning: onReasoning,
   step: onStep, stepOut: onStepOut, stepDone: onStepDone, route: onRoute, image: imageCard,
   snippetOut: onSnippetOut, snippetDone: onSnippetDone, queue: onQueue, attached: onAttached,

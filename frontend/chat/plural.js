@@ -1,4 +1,6 @@
-// The Russian plural rule: the form follows the last one and two digits of the number.
+// The chat's words in their three Russian forms; the rule itself is shared with the window.
+import { pluralForm } from '../common/plural.js';
+
 export const FORMS = {
   file: ['файл', 'файла', 'файлов'],
   page: ['страницу', 'страницы', 'страниц'],
@@ -8,14 +10,7 @@ export const FORMS = {
   changed: ['файл изменён', 'файла изменено', 'файлов изменено'],
 };
 
-export function plural(n, forms) {
-  const abs = Math.abs(Math.trunc(Number(n) || 0));
-  const last = abs % 10;
-  const lastTwo = abs % 100;
-  if (last === 1 && lastTwo !== 11) return forms[0];
-  if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) return forms[1];
-  return forms[2];
-}
+export const plural = pluralForm;
 
 export function countOf(n, forms) {
   return `${n} ${plural(n, forms)}`;

@@ -1,9 +1,12 @@
 // Page-wide state shared by the chat view's modules. Each field is written by the module named
 // beside it; everything else only reads.
+import { createBus } from '../common/bus.js';
+import { log } from './host_link.js';
+
 export const S = {
   embedded: false, // boot: running inside the application
   menuOpen: false, // boot: the window's menu over the chat is open
-  busy: false, // frame
+  busy: false, // conversation view
   empty: true, // start screen / feed
   interrupted: false, // status line, composer
   sid: '', // tabs: the conversation on screen
@@ -28,6 +31,7 @@ export const S = {
   turnTokens: 0, // status line
 };
 
-// Handlers of message types that other modules own, registered at start-up.
-export const handlers = new Map();
-export const on = (type, fn) => handlers.set(type, fn);
+// Handlers of message types that other modules own, registered at start-up: a type may have
+// several, and one that throws is logged without keeping the others from running.
+export const handlers = createBus((type, error) => log(`чат: ${type}: ${error?.stack || error?.message || error}`));
+export const { on } = handlers;

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { isMacPlatform, keyLabel, relabel, shortcutAction } from '../app/keys.js';
+import { isMacPlatform, keyLabel, relabel, shortcutAction } from '../app/shortcut-table.js';
 
 test('the key table with either modifier and the Russian letters', () => {
   const ctrl = { ctrlKey: true };

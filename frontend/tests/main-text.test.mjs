@@ -1,6 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { baseName, clipText, plural, reasonText, tilde } from '../app/text.js';
+import { baseName, plural, reasonText, tilde } from '../app/text.js';
+import { clipText } from '../common/log-clip.js';
 
 test('Russian plural by the last one and two digits', () => {
   const forms = ['беседа', 'беседы', 'бесед'];

@@ -52,9 +52,9 @@ const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v)
 function restoreEntry(entry, pending) {
   const text = typeof entry.text === 'string' ? entry.text : '';
   const meta = isObject(entry.meta) ? entry.meta : {};
-  const card = handlers.get(`restore:${entry.kind}`);
-  if (card) {
-    card(meta, entry);
+  const card = `restore:${entry.kind}`;
+  if (handlers.has(card)) {
+    handlers.emit(card, meta, entry);
     return pending;
   }
   if (entry.kind === 'tool') {
