@@ -17,6 +17,7 @@
 #include "base/router.h"
 #include "base/rpc_client.h"
 #include "base/worker.h"
+#include "update/update_module.h"
 #include "workspace/account.h"
 #include "workspace/apps.h"
 #include "workspace/attachments.h"
@@ -70,6 +71,8 @@ int main() {
     history.save_version(project_id, caption, author);
   });
 
+  zhost::update::UpdateModule updates(out, data / "settings.json");
+
   zhost::PageLog page_log;
   zhost::Router router(rpc);
   // The account goes first: `shell.ready` must answer who is signed in before anything else.
@@ -84,6 +87,7 @@ int main() {
   router.add(deletion);
   router.add(attachments);
   router.add(page_export);
+  router.add(updates);
 
   auto preview = zhost::preview::make_preview_module(out, workspace);
   router.add(*preview);

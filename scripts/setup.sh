@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev libqt6webenginecore6-bin
   qtkeychain-qt6-dev libqt6keychain1 libgl-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev
-  libcurl4-openssl-dev libgit2-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libgit2-dev libcpp-httplib-dev libsodium-dev dpkg-dev
   xvfb xauth xdotool dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin xdg-utils fonts-dejavu-core xclip chromium
 )
 missing=()

@@ -18,6 +18,7 @@ import { SUPPORT_EMAIL } from './settings.js';
 import { applyPlatformLabels } from './shortcut-labels.js';
 import { reasonText } from './text.js';
 import './chat-menu.js';
+import './info-dialog.js';
 import './menu-actions.js';
 import './pane-icons.js';
 import './preview.js';

@@ -10,6 +10,7 @@ export const KEY_TABLE = [
   { keys: ['j', 'о'], action: 'view_terminal' },
   { keys: ['n'], shift: true, action: 'new_project' },
   { keys: ['n', 'т'], action: 'new_chat' },
+  { keys: ['/'], action: 'shortcuts' },
 ];
 
 // The action name for a key event, or null. Either ⌘ or Ctrl counts on every platform.

@@ -17,6 +17,8 @@ test('the key table with either modifier and the Russian letters', () => {
     [{ ...ctrl, shiftKey: true, key: 'N' }, 'new_project'],
     [{ ...ctrl, key: 'n' }, 'new_chat'],
     [{ ...ctrl, key: 'т' }, 'new_chat'],
+    [{ ...ctrl, key: '/' }, 'shortcuts'],
+    [{ ...meta, key: '/' }, 'shortcuts'],
     [{ ...ctrl, shiftKey: true, key: 'Т' }, 'new_chat'],
     [{ key: 'b' }, null],
     [{ shiftKey: true, key: 'N' }, null],

@@ -84,8 +84,6 @@ TEST(Protocol, WhatNeedsTheServiceIsRefusedClearly) {
        [](const json& m) { return m["ev"]["type"] == "failed" ? m["ev"]["text"].get<std::string>() : ""; }},
       {{{"type", "report.send"}, {"kind", "rating"}, {"text", "ok"}}, "report.result",
        [](const json& m) { return m["ok"] == false ? m["error"].get<std::string>() : ""; }},
-      {{{"type", "shell.checkUpdates"}, {"silent", false}}, "shell.updateInfo",
-       [](const json& m) { return m["state"] == "error" ? m["error"].get<std::string>() : ""; }},
       {{{"type", "support.forum"}, {"path", "/"}}, "error", [](const json& m) { return m["text"].get<std::string>(); }},
       {{{"type", "memory.settings"}, {"enabled", true}}, "shell.memory",
        [](const json& m) { return m.value("error", ""); }},

@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include <pwd.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include "base/atomic_file.h"
 #include "base/notice.h"
+#include "base/version.h"
 
 namespace zhost {
 
@@ -16,30 +16,6 @@ namespace {
 constexpr const char* kUsageText = "Расход: локальная модель — бесплатно";
 
 std::string with_no_service(const std::string& what) { return what + " " + kNoService; }
-
-std::string version() {
-  const char* v = std::getenv("ZEZODO_STUDIO_VERSION");
-  return v && *v ? v : "2.0.20";
-}
-
-struct System {
-  std::string platform, arch, os;
-};
-
-System system_info() {
-  System s;
-#ifdef __APPLE__
-  s.platform = "darwin";
-#else
-  s.platform = "linux";
-#endif
-  struct utsname u {};
-  if (::uname(&u) == 0) {
-    s.arch = u.machine;
-    s.os = std::string(u.sysname) + " " + u.release + " (" + u.machine + ")";
-  }
-  return s;
-}
 
 json usage() { return {{"type", "usage"}, {"text", kUsageText}, {"ratio", 0}, {"hint", kUsageText}}; }
 
@@ -101,15 +77,10 @@ bool AccountModule::handle(const json& m) {
     });
   } else if (type == "support.info") {
     post([this] {
-      out_.send({{"type", "support.info"}, {"version", version()}, {"os", system_info().os}});
+      out_.send({{"type", "support.info"}, {"version", app_version()}, {"os", system_info().os}});
     });
   } else if (type == "support.forum") {
     post([this] { notice_error(out_, with_no_service("Форум поддержки недоступен.")); });
-  } else if (type == "shell.checkUpdates") {
-    post([this, silent = m.value("silent", false)] {
-      out_.send({{"type", "shell.updateInfo"}, {"state", "error"}, {"silent", silent},
-                 {"error", "сервер обновлений недоступен: эта сборка работает без сервиса Zezodo"}});
-    });
   } else if (type == "updateNow") {
     post([this] { notice_error(out_, with_no_service("Обновление недоступно.")); });
   } else if (type == "webInbox.refresh") {
@@ -127,9 +98,6 @@ bool AccountModule::handle(const json& m) {
 void AccountModule::shell_ready() {
   LocalUser user = local_user();
   out_.send({{"type", "shell.account"}, {"signedIn", true}, {"email", user.login}, {"tariff", ""}});
-  System s = system_info();
-  out_.send({{"type", "shell.aboutInfo"}, {"version", version()}, {"platform", s.platform},
-             {"arch", s.arch}});
   out_.send({{"type", "shell.publishInfo"}, {"can", false}});
   out_.send(usage());
 }
