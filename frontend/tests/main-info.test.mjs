@@ -5,7 +5,7 @@ import {
   aboutLine, acceptsUpdateInfo, downloadLine, opensWhatsNew, sectionIndex, selfUpdateLog, sizeLabel,
   systemName, updateBox,
 } from '../app/info-rules.js';
-import { keyLabel } from '../app/keys.js';
+import { keyLabel } from '../app/shortcut-table.js';
 
 const { DOCS, WHATS_NEW, SHORTCUTS } = globalThis.ZezodoHelp;
 

@@ -18,11 +18,6 @@ const root = join(front, '..');
 const NOT_YET_BUILT = [
   ['action', 'publish', 'Publishing'],
   ['action', 'delete_project', 'Window dialogs'],
-  ['menu', 'about', 'Help, documentation, about and updates'],
-  ['menu', 'check_updates', 'Help, documentation, about and updates'],
-  ['menu', 'docs', 'Help, documentation, about and updates'],
-  ['menu', 'shortcuts', 'Help, documentation, about and updates'],
-  ['menu', 'whats_new', 'Help, documentation, about and updates'],
   ['hub', 'usage', 'Sign-in and account row'],
   ['hub', 'pane-closed', 'Preview media, agent view and server log'],
   ['chat', 'webInbox', 'New-conversation tiles and connectors'],
