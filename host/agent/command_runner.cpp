@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/cloexec_fd.h"
 #include "agent/utf8.h"
 #include "base/text.h"
 #include "base/utf8_pieces.h"
@@ -31,7 +32,7 @@ constexpr auto kTermGrace = std::chrono::seconds(2);
 class Pipe {
  public:
   Pipe() {
-    if (pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+    if (zr::pipe_cloexec(fds_) != 0) fds_[0] = fds_[1] = -1;
   }
   ~Pipe() {
     close_read();

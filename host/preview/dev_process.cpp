@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "core/cloexec_fd.h"
 #include "preview/port_probe.h"
 #include "preview/spawn_shim.h"
 #include "base/utf8_pieces.h"
@@ -67,12 +68,12 @@ Outcome<std::unique_ptr<DevProcess>> DevProcess::start(const DevCommand& cmd, Ou
   p->exit_ = std::move(exit);
 
   int out[2], guard[2], wake[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return R::failure(std::strerror(errno));
-  if (::pipe2(guard, O_CLOEXEC) != 0) {
+  if (zr::pipe_cloexec(out) != 0) return R::failure(std::strerror(errno));
+  if (zr::pipe_cloexec(guard) != 0) {
     ::close(out[0]), ::close(out[1]);
     return R::failure(std::strerror(errno));
   }
-  if (::pipe2(wake, O_CLOEXEC) != 0) {
+  if (zr::pipe_cloexec(wake) != 0) {
     ::close(out[0]), ::close(out[1]), ::close(guard[0]), ::close(guard[1]);
     return R::failure(std::strerror(errno));
   }

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <regex>
 
+#include "core/cloexec_fd.h"
+
 namespace zhost::preview {
 namespace {
 
@@ -29,7 +31,7 @@ class Fd {
 };
 
 bool connects(const sockaddr* addr, socklen_t len, int family) {
-  Fd s(::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  Fd s(zr::socket_cloexec(family, SOCK_STREAM, 0, true));
   if (s.get() < 0) return false;
   if (::connect(s.get(), addr, len) == 0) return true;
   if (errno != EINPROGRESS) return false;
@@ -48,7 +50,7 @@ std::string strip_colours(std::string_view text) {
 }  // namespace
 
 Outcome<int> free_port() {
-  Fd s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  Fd s(zr::socket_cloexec(AF_INET, SOCK_STREAM, 0));
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/cloexec_fd.h"
 #include "preview/loopback.h"
 
 namespace zhost::preview {
@@ -48,7 +49,7 @@ std::optional<std::string> header(std::string_view head, std::string_view name) 
 
 int connect_to(const std::string& ip, int port) {
   const bool v6 = ip.find(':') != std::string::npos;
-  const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int fd = zr::socket_cloexec(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return -1;
   int rc;
   if (v6) {
@@ -171,10 +172,10 @@ Outcome<std::unique_ptr<TcpFront>> TcpFront::start(int http_port, Upstream up) {
   f->http_port_ = http_port;
   f->up_ = std::move(up);
   int wake[2];
-  if (::pipe2(wake, O_CLOEXEC) != 0) return R::failure(std::strerror(errno));
+  if (zr::pipe_cloexec(wake) != 0) return R::failure(std::strerror(errno));
   f->wake_r_ = wake[0];
   f->wake_w_ = wake[1];
-  f->listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  f->listen_fd_ = zr::socket_cloexec(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -198,7 +199,7 @@ void TcpFront::accept_loop() {
       return;
     }
     if (fds[1].revents) return;
-    const int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int client = zr::accept_cloexec(listen_fd_);
     if (client < 0) continue;
     std::lock_guard lock(mutex_);
     const unsigned long id = next_id_++;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/atomic_file.h"
+#include "core/cloexec_fd.h"
 #include "workspace/clipboard.h"
 
 extern char** environ;
@@ -19,7 +20,7 @@ namespace zhost {
 
 Status pipe_to_command(const std::vector<std::string>& argv, const std::string& text) {
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return Status::failure(system_error_text(errno));
+  if (zr::pipe_cloexec(fds) != 0) return Status::failure(system_error_text(errno));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "core/cloexec_fd.h"
 #include "base/atomic_file.h"
 
 namespace zhost {
@@ -84,7 +85,7 @@ Status preview_answers(const PageAddress& address, std::chrono::milliseconds lim
     return Status::failure(::gai_strerror(rc));
   std::string last = "нет адреса";
   for (addrinfo* a = found; a; a = a->ai_next) {
-    int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    int fd = zr::socket_cloexec(a->ai_family, a->ai_socktype, a->ai_protocol, true);
     if (fd < 0) continue;
     int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
     if (rc != 0 && errno == EINPROGRESS) {

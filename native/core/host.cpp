@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 
+#include "core/cloexec_fd.h"
 #include "core/close_guard.h"
 #include "core/json_line.h"
 #include "core/platform.h"
@@ -187,10 +188,10 @@ Status start_host(const HostLaunch& launch, Host& host, CloseGuard& guard, Platf
   std::signal(SIGPIPE, SIG_IGN);
 
   int in_pipe[2], out_pipe[2];
-  if (::pipe2(in_pipe, O_CLOEXEC) != 0) {
+  if (pipe_cloexec(in_pipe) != 0) {
     return fail(std::string("не удалось запустить хост агента: ") + std::strerror(errno));
   }
-  if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
+  if (pipe_cloexec(out_pipe) != 0) {
     const int err = errno;
     ::close(in_pipe[0]);
     ::close(in_pipe[1]);
