@@ -1,0 +1,62 @@
+// The window's dialogs (the `*Veil` overlays of index.html) share one behaviour: one open at a
+// time (opening one that is open only brings focus back into it; opening another closes the
+// first), Escape and a press on the dimmed backdrop close it, focus moves into its card and comes
+// back to where it was when it closes.
+let current = null; // { veil, back, onClose, onKey }
+
+function focusables(root) {
+  return [...root.querySelectorAll(
+    'button:not([disabled]), input:not([disabled]), textarea:not([disabled]), select:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])',
+  )].filter((el) => !el.hidden && el.getClientRects().length > 0);
+}
+
+function focusInto(veil, target) {
+  const card = veil.querySelector('.card') || veil;
+  const first = target || focusables(card)[0] || card;
+  if (first === card && !card.hasAttribute('tabindex')) card.setAttribute('tabindex', '-1');
+  first.focus({ preventScroll: true });
+}
+
+// Opens the veil with this id. `onClose(why)` runs once when it closes ("esc", "backdrop" or
+// "code"); `focus` names the element that takes the focus (default: the card's first control).
+export function openVeil(id, { onClose = null, focus = null } = {}) {
+  const veil = document.getElementById(id);
+  if (!veil) return null;
+  if (current && current.veil === veil) {
+    if (onClose) current.onClose = onClose;
+    focusInto(veil, focus);
+    return veil;
+  }
+  if (current) closeVeil(current.veil.id);
+  const back = document.activeElement;
+  const onKey = (e) => {
+    if (e.key !== 'Escape' || e.isComposing) return;
+    e.preventDefault();
+    e.stopPropagation();
+    closeVeil(id, 'esc');
+  };
+  const onPress = (e) => {
+    if (e.target === veil) closeVeil(id, 'backdrop');
+  };
+  current = { veil, back, onClose, onKey, onPress };
+  window.addEventListener('keydown', onKey, true);
+  veil.addEventListener('mousedown', onPress);
+  veil.classList.add('on');
+  focusInto(veil, focus);
+  return veil;
+}
+
+// Closes the veil with this id if it is the open one; anything else is left as it is.
+export function closeVeil(id, why = 'code') {
+  if (!current || current.veil.id !== id) return false;
+  const { veil, back, onClose, onKey, onPress } = current;
+  current = null;
+  window.removeEventListener('keydown', onKey, true);
+  veil.removeEventListener('mousedown', onPress);
+  veil.classList.remove('on');
+  if (back && back.isConnected && typeof back.focus === 'function') back.focus({ preventScroll: true });
+  if (onClose) onClose(why);
+  return true;
+}
+
+export const openVeilId = () => (current ? current.veil.id : null);
