@@ -27,9 +27,11 @@ import { send } from './host_link.js';
 import { $, icon, drawing } from './dom.js';
 import { RING } from './icons.js';
 import { installCards } from './cards.js';
+import { applyPlatformLabels } from '../app/shortcut-labels.js';
 
 $('ring').append(drawing(RING));
 for (const id of ['mic', 'clip', 'send']) $(id).append(icon(id));
+applyPlatformLabels();
 installNarrowGuard();
 document.body.classList.add('full');
 document.body.classList.toggle('embedded', S.embedded);
