@@ -28,6 +28,7 @@ import { $, icon, drawing } from './dom.js';
 import { RING } from './icons.js';
 import { installCards } from './cards.js';
 import { applyPlatformLabels } from '../app/shortcut-labels.js';
+import { installRelativeTimes } from './relative_times.js';
 
 $('ring').append(drawing(RING));
 for (const id of ['mic', 'clip', 'send']) $(id).append(icon(id));
@@ -53,6 +54,7 @@ installCards();
 installDispatcher();
 installFeedClicks();
 installStatusLine();
+installRelativeTimes();
 installKeys();
 installDropdowns();
 installAttachments();
