@@ -1,6 +1,8 @@
 #include "shell/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -50,6 +52,40 @@ MainWindow::MainWindow(QWebEngineProfile* profile, std::function<bool()> may_clo
   view_->setPage(new MainPage(profile, view_));
   view_->setContextMenuPolicy(Qt::NoContextMenu);
   setCentralWidget(view_);
+  watch_start();
+}
+
+void MainWindow::watch_start() {
+  connect(view_->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    if (ok) {
+      page_shown_ = true;
+    } else if (!page_shown_) {
+      fail_to_start("Страница приложения не загрузилась (" + view_->url().toString() +
+                    "): файлы приложения повреждены или не найдены. Переустановите приложение.");
+    }
+  });
+  connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+            if (status == QWebEnginePage::NormalTerminationStatus) return;
+            const QString why = QString("движок страниц остановился (код %1)").arg(code);
+            if (!page_shown_) {
+              fail_to_start("Окно не запустилось: " + why + ".");
+              return;
+            }
+            // Once the window has run, a crash of its page is survivable: the host and the
+            // conversations live on, the page starts again.
+            std::fprintf(stderr, "%s\n", qPrintable(why));
+            QMessageBox::warning(this, windowTitle(),
+                                 "Окно перезапущено: " + why + ". Беседы и проекты сохранены.");
+            page_shown_ = false;
+            view_->reload();
+          });
+}
+
+void MainWindow::fail_to_start(const QString& why) {
+  std::fprintf(stderr, "%s\n", qPrintable(why));
+  QMessageBox::critical(this, windowTitle(), why);
+  QApplication::exit(1);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -35,8 +35,14 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // A window without its page is no use: the reason goes to a native dialog (and standard
+  // error), never to a silent exit or an empty window.
+  void watch_start();
+  void fail_to_start(const QString& why);
+
   QWebEngineView* view_;
   std::function<bool()> may_close_;
+  bool page_shown_ = false;
 };
 
 // Whether a URL is one of the application's own pages.
