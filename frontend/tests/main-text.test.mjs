@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { baseName, clipText, plural, reasonText, tilde } from '../app/text.js';
+import { baseName, clipText, isResizeObserverNotice, plural, reasonText, tilde } from '../app/text.js';
 
 test('Russian plural by the last one and two digits', () => {
   const forms = ['беседа', 'беседы', 'бесед'];
@@ -43,4 +43,17 @@ test('baseName and reasonText for the error log', () => {
   assert.equal(reasonText({ message: 'm' }, true), 'm');
   assert.equal(reasonText('plain', true), 'plain');
   assert.equal(reasonText(Object.create(null), true), '[object Object]');
+});
+
+test('ResizeObserver loop notices are told apart from errors', () => {
+  const cases = [
+    ['ResizeObserver loop limit exceeded', true],
+    ['ResizeObserver loop completed with undelivered notifications.', true],
+    ['Uncaught ResizeObserver loop limit exceeded', true],
+    ['TypeError: ResizeObserver loop is not a function', false],
+    ['Uncaught TypeError: x is undefined', false],
+    ['', false],
+    [undefined, false],
+  ];
+  for (const [message, notice] of cases) assert.equal(isResizeObserverNotice(message), notice, String(message));
 });
