@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMessageBox>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -50,9 +52,35 @@ MainWindow::MainWindow(QWebEngineProfile* profile, std::function<bool()> may_clo
   resize(config::kWindowWidth, config::kWindowHeight);
   setMinimumSize(config::kWindowMinWidth, config::kWindowMinHeight);
   view_->setPage(new MainPage(profile, view_));
-  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  // The pages keep the engine's menu for themselves except in text fields and the terminal,
+  // where it offers the editing commands only.
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, this, &MainWindow::edit_menu);
   setCentralWidget(view_);
   watch_start();
+}
+
+void MainWindow::edit_menu(const QPoint& at) {
+  const QWebEngineContextMenuRequest* request = view_->lastContextMenuRequest();
+  if (!request) return;
+  const bool editable = request->isContentEditable();
+  const bool selected = !request->selectedText().isEmpty();
+  if (!editable && !selected) return;
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const auto add = [&](const QString& label, QWebEnginePage::WebAction action, bool enabled) {
+    QAction* item = menu->addAction(label);
+    item->setEnabled(enabled);
+    connect(item, &QAction::triggered, view_, [this, action] { view_->page()->triggerAction(action); });
+  };
+  if (editable) add("Вырезать", QWebEnginePage::Cut, selected);
+  add("Копировать", QWebEnginePage::Copy, selected);
+  if (editable) {
+    add("Вставить", QWebEnginePage::Paste, true);
+    menu->addSeparator();
+    add("Выделить всё", QWebEnginePage::SelectAll, true);
+  }
+  menu->popup(view_->mapToGlobal(at));
 }
 
 void MainWindow::watch_start() {

@@ -38,6 +38,9 @@ class MainWindow : public QMainWindow {
   // A window without its page is no use: the reason goes to a native dialog (and standard
   // error), never to a silent exit or an empty window.
   void watch_start();
+  // Cut, copy and paste where the right-click was in a text field, the terminal or on a
+  // selection.
+  void edit_menu(const QPoint& at);
   void fail_to_start(const QString& why);
 
   QWebEngineView* view_;
