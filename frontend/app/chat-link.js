@@ -22,6 +22,15 @@ export const toChat = (msg) => queue.send(msg);
 export const markChatReady = () => queue.markReady();
 export const chatReady = () => queue.ready;
 
+// The cursor goes to the chat's message field, ready for the next task.
+export function focusComposer() {
+  const chat = frame();
+  if (!chat) return;
+  chat.focus();
+  const field = chatDocument()?.getElementById('inp');
+  if (field) field.focus();
+}
+
 export function chatDocument() {
   try {
     return frame().contentDocument;

@@ -6,6 +6,7 @@ import { logToHost } from './host-link.js';
 import { icon } from './icons.js';
 import { placeRoot, placeSub } from './menu-place.js';
 import { reasonText } from './text.js';
+import { label } from './shortcut-labels.js';
 
 const stack = []; // { el, rows: [{ el, item }], hl }
 
@@ -50,9 +51,9 @@ function buildRow(menu, level, item) {
   const el = document.createElement('div');
   el.className = item.danger ? 'mi danger' : 'mi';
   el.setAttribute('role', 'menuitem');
-  if (item.d) el.title = String(item.d);
-  el.append(slot(item), span('mi-t', String(item.t ?? '')));
-  if (item.kbd) el.appendChild(span('mi-k', String(item.kbd)));
+  if (item.d) el.title = label(item.d);
+  el.append(slot(item), span('mi-t', label(item.t ?? '')));
+  if (item.kbd) el.appendChild(span('mi-k', label(item.kbd)));
   const hasSub = Array.isArray(item.sub);
   if (hasSub) {
     el.setAttribute('aria-haspopup', 'menu');

@@ -36,7 +36,21 @@ export function keyLabel(k, isMac) {
     .split('Shift+').join(isMac ? '⇧' : 'Shift+');
 }
 
-// The markup is written for the Mac; elsewhere every "⌘" reads "Ctrl+".
-export function relabel(text) {
-  return String(text).split('⌘').join('Ctrl+');
+// Texts are written with the Mac's words and key signs; elsewhere they read as that system names
+// them: "Предпросмотр (⌘1)" → "Предпросмотр (Ctrl+1)", "⌥Enter" → "Alt+Enter", "⌫" → "Delete",
+// "Показать в Finder" → "Показать в папке".
+const ELSEWHERE = [
+  ['⌘', 'Ctrl+'],
+  ['⌥', 'Alt+'],
+  ['⇧', 'Shift+'],
+  ['⌫', 'Delete'],
+  ['в Finder', 'в папке'],
+  ['Finder', 'файловый менеджер'],
+];
+
+export function platformLabel(text, isMac) {
+  let out = String(text);
+  if (isMac) return out;
+  for (const [mac, here] of ELSEWHERE) out = out.split(mac).join(here);
+  return out;
 }

@@ -29,3 +29,9 @@ export function reasonText(reason, preferStack) {
     return Object.prototype.toString.call(reason);
   }
 }
+
+// The engine's notice that a ResizeObserver callback changed sizes again within one frame: the
+// layout settles on the next frame, nothing failed, so it is not logged.
+export function isResizeObserverNotice(message) {
+  return /^(?:Uncaught )?ResizeObserver loop (?:limit exceeded|completed with undelivered notifications)/.test(String(message || ''));
+}

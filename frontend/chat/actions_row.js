@@ -2,7 +2,7 @@
 import { S } from './state.js';
 import { h, flash, icon } from './dom.js';
 import { send } from './host_link.js';
-import { ago } from './fmt.js';
+import { relativeTime } from './relative_times.js';
 
 function commentBox(row, rate) {
   const input = h('input', { class: 'rate-in', maxlength: 500, placeholder: 'Что не так? Например: не тот цвет, сломалась сборка' });
@@ -36,7 +36,7 @@ export function actionsRow(text, ts, files) {
   const down = h('button', { type: 'button', class: 'down', title: 'Плохой ответ — расскажите, что не так' }, icon('down'));
   const copy = h('button', { type: 'button', title: 'Скопировать ответ' }, icon('copy'));
   const fork = h('button', { type: 'button', title: 'Продолжить отсюда в отдельной беседе' }, icon('fork'));
-  const row = h('div', { class: 'actions' }, up, down, copy, fork, h('span', { class: 'when' }, ago(when)));
+  const row = h('div', { class: 'actions' }, up, down, copy, fork, relativeTime(h('span', { class: 'when' }), when));
   let box = null;
   const mark = (on, off) => {
     on.classList.add('on');

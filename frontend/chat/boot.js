@@ -3,10 +3,13 @@
 import { S } from './state.js';
 import { embedded, log } from './host_link.js';
 import { installMenuLink, takeMenuState } from './menu_link.js';
+import { isResizeObserverNotice } from '../app/text.js';
 
 S.embedded = embedded;
 
-window.addEventListener('error', (e) => log(`чат: ${e.message} :${e.lineno}`));
+window.addEventListener('error', (e) => {
+  if (!isResizeObserverNotice(e.message)) log(`чат: ${e.message} :${e.lineno}`);
+});
 window.addEventListener('unhandledrejection', (e) => {
   const r = e.reason;
   log(`чат (обещание): ${r?.stack || r?.message || r}`);

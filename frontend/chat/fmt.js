@@ -16,7 +16,7 @@ export function compactCount(n) {
 
 export const oneDecimal = (secs) => (Math.round(secs * 10) / 10).toFixed(1);
 
-// The time under an answer, worked out once when the row is made.
+// The time under an answer in words, relative to now.
 export function ago(iso, now = Date.now()) {
   const t = typeof iso === 'string' || typeof iso === 'number' ? new Date(iso).getTime() : NaN;
   if (!Number.isFinite(t)) return '';

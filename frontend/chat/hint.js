@@ -4,11 +4,12 @@ import { $ } from './dom.js';
 import { hintText } from './composer_rules.js';
 import { kindById } from './kinds.js';
 import { refit } from './composer_field.js';
+import { label } from '../app/shortcut-labels.js';
 
 let override = '';
 
 export function redrawHint() {
-  const text =
+  const text = label(
     override ||
     hintText({
       agreementWaits: S.agreementWaits,
@@ -18,7 +19,8 @@ export function redrawHint() {
       kindHint: kindById(S.kind)?.hint || '',
       empty: S.empty,
       cmdEnter: S.settings.submitWithCmdEnter === true,
-    });
+    }),
+  );
   const inp = $('inp');
   if (inp.dataset.hint === text) return;
   inp.dataset.hint = text;

@@ -90,7 +90,15 @@ export function renderBlocks(text) {
   const lists = [];
   let out = '';
   let blank = false;
-  const closeList = () => (out += `</li></${lists.pop().type}>`);
+  // A numbered list's markers sit in its left padding, which is widened once the list is whole to
+  // fit its last number ("10.", "1000."): the opening tag gets the digit count.
+  const closeList = () => {
+    const list = lists.pop();
+    out += `</li></${list.type}>`;
+    if (list.type !== 'ol') return;
+    const digits = String(list.start + list.count - 1).length;
+    if (digits > 1) out = `${out.slice(0, list.at)} style="--digits:${digits}"${out.slice(list.at)}`;
+  };
 
   for (let i = 0; i < lines.length; i += 1) {
     const line = lines[i];
@@ -108,11 +116,13 @@ export function renderBlocks(text) {
       const same = lists.length && lists[lists.length - 1].indent === indent;
       if (same) {
         out += '</li><li>';
+        lists[lists.length - 1].count += 1;
       } else {
         if (!lists.length && blank && out) out += GAP;
         const start = item.type === 'ol' && item.start !== 1 ? ` start="${item.start}"` : '';
-        out += `<${item.type} class="md-list"${start}><li>`;
-        lists.push({ type: item.type, indent });
+        out += `<${item.type} class="md-list"${start}`;
+        lists.push({ type: item.type, indent, start: item.start, count: 1, at: out.length });
+        out += '><li>';
       }
       out += itemHtml(item.text);
       blank = false;

@@ -54,6 +54,12 @@ test('block rules', () => {
   const cases = [
     ['numbered list is one list', '1. a\n2. b\n3. c', '<ol class="md-list"><li>a</li><li>b</li><li>c</li></ol>'],
     ['list starting at 3', '3. a\n4. b', '<ol class="md-list" start="3">'],
+    ['nine items keep the narrow indent', Array.from({ length: 9 }, (_, i) => `${i + 1}. x`).join('\n'), '<ol class="md-list"><li>'],
+    ['ten items widen it for two digits', Array.from({ length: 10 }, (_, i) => `${i + 1}. x`).join('\n'), '<ol class="md-list" style="--digits:2"><li>'],
+    ['numbers counted from the start', '98. a\n99. b\n100. c', '<ol class="md-list" start="98" style="--digits:3"><li>'],
+    ['items numbered alike still count on', Array.from({ length: 12 }, () => '1. x').join('\n'), '<ol class="md-list" style="--digits:2">'],
+    ['a nested long list widens only itself', '1. a\n   10. b\n   11. c\n2. d', '<ol class="md-list"><li>a<ol class="md-list" start="10" style="--digits:2"><li>b'],
+    ['a bullet list is never widened', Array.from({ length: 12 }, () => '- x').join('\n'), '<ul class="md-list"><li>'],
     ['other type at the same indentation starts a new list', '- a\n1. b', '<ul class="md-list"><li>a</li></ul><ol class="md-list"><li>b</li></ol>'],
     ['nested list', '- a\n  - b\n- c', '<ul class="md-list"><li>a<ul class="md-list"><li>b</li></ul></li><li>c</li></ul>'],
     ['blank line inside a list keeps it', '- a\n\n- b', '<ul class="md-list"><li>a</li><li>b</li></ul>'],

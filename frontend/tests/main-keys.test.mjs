@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { isMacPlatform, keyLabel, relabel, shortcutAction } from '../app/shortcut-table.js';
+import { isMacPlatform, keyLabel, platformLabel, shortcutAction } from '../app/shortcut-table.js';
 
 test('the key table with either modifier and the Russian letters', () => {
   const ctrl = { ctrlKey: true };
@@ -42,7 +42,23 @@ test('shortcut labels by platform', () => {
     ['Esc', true, 'Esc'],
   ];
   for (const [k, mac, expected] of labels) assert.equal(keyLabel(k, mac), expected, `${k} ${mac}`);
-  assert.equal(relabel('Рабочая панель (⌘\\)'), 'Рабочая панель (Ctrl+\\)');
-  assert.equal(relabel('⌘N'), 'Ctrl+N');
-  assert.equal(relabel('Без клавиш'), 'Без клавиш');
+});
+
+test('texts written with the Mac\'s words read as Linux names them', () => {
+  const texts = [
+    ['Рабочая панель (⌘\\)', 'Рабочая панель (Ctrl+\\)'],
+    ['⌘N', 'Ctrl+N'],
+    ['Предпросмотр (⌘1)', 'Предпросмотр (Ctrl+1)'],
+    ['Работаю · Enter — в очередь, ⌥Enter — дополнить', 'Работаю · Enter — в очередь, Alt+Enter — дополнить'],
+    ['Что сделаем? ⌘Enter — отправить', 'Что сделаем? Ctrl+Enter — отправить'],
+    ['⌘⇧N', 'Ctrl+Shift+N'],
+    ['⌫', 'Delete'],
+    ['Показать в Finder', 'Показать в папке'],
+    ['Открыть Finder', 'Открыть файловый менеджер'],
+    ['Без клавиш', 'Без клавиш'],
+  ];
+  for (const [mac, linux] of texts) {
+    assert.equal(platformLabel(mac, false), linux, mac);
+    assert.equal(platformLabel(mac, true), mac, mac);
+  }
 });

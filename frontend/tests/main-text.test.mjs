@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { baseName, plural, reasonText, tilde } from '../app/text.js';
+import { baseName, isResizeObserverNotice, plural, reasonText, tilde } from '../app/text.js';
 import { clipText } from '../common/log-clip.js';
 
 test('Russian plural by the last one and two digits', () => {
@@ -44,4 +44,17 @@ test('baseName and reasonText for the error log', () => {
   assert.equal(reasonText({ message: 'm' }, true), 'm');
   assert.equal(reasonText('plain', true), 'plain');
   assert.equal(reasonText(Object.create(null), true), '[object Object]');
+});
+
+test('ResizeObserver loop notices are told apart from errors', () => {
+  const cases = [
+    ['ResizeObserver loop limit exceeded', true],
+    ['ResizeObserver loop completed with undelivered notifications.', true],
+    ['Uncaught ResizeObserver loop limit exceeded', true],
+    ['TypeError: ResizeObserver loop is not a function', false],
+    ['Uncaught TypeError: x is undefined', false],
+    ['', false],
+    [undefined, false],
+  ];
+  for (const [message, notice] of cases) assert.equal(isResizeObserverNotice(message), notice, String(message));
 });

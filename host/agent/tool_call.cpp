@@ -21,7 +21,8 @@ std::optional<CardReply> ask_card(CallContext& ctx, json card) {
   ctx.cards.open(card);
   ctx.feed.send(card);
   auto reply = ctx.cards.wait(id, ctx.stop);
-  if (!reply) ctx.feed.send({{"type", "cardDone"}, {"id", id}, {"text", "Задача прервана"}});
+  // The stopped turn says "Задача прервана" once, in the feed; the card only stops waiting.
+  if (!reply) ctx.feed.send({{"type", "cardDone"}, {"id", id}, {"text", "Ответ больше не нужен"}});
   // What the user wrote instead of answering stays in the conversation as their message.
   if (reply && reply->written) ctx.feed.user(reply->feedback);
   return reply;

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "workspace/export_files.h"
+
 namespace zhost::preview {
 namespace fs = std::filesystem;
 namespace {
@@ -55,10 +57,12 @@ std::optional<fs::path> confined(const fs::path& root, const fs::path& p) {
   return real;
 }
 
+// Exported PDFs and screenshots are the user's, not the site's.
 std::optional<fs::path> regular_file(const fs::path& root, const fs::path& p) {
   auto real = confined(root, p);
   std::error_code ec;
   if (!real || !fs::is_regular_file(*real, ec)) return std::nullopt;
+  if (is_export_path(real->lexically_relative(root).generic_string())) return std::nullopt;
   return real;
 }
 

@@ -55,6 +55,32 @@ TEST(PreviewAddress, OnlyThisMachinesPreviewServersAreRendered) {
   }
 }
 
+TEST(ExportFiles, ExportPathsAreKnownByFolderAndName) {
+  const std::pair<const char*, bool> paths[] = {
+      {"exports", true},
+      {"exports/снимок 2025-03-01 09-30-15.png", true},
+      {"exports/anything/else.txt", true},
+      {"./exports/a.png", true},
+      {"Сайт 2025-03-01 09-30-15.pdf", true},
+      {"deck 2025-03-01 09-30-15 (2).pdf", true},
+      {"deck 2025-03-01 09-30-15 (12).pdf", true},
+      {"index.html", false},
+      {"exportsx/a.png", false},
+      {"site/exports/a.png", false},
+      {"docs/deck 2025-03-01 09-30-15.pdf", false},
+      {"deck.pdf", false},
+      {"2025-03-01 09-30-15.pdf", false},
+      {"deck 2025-03-01 09-30-15.png", false},
+      {"deck 2025-03-01 09:30:15.pdf", false},
+      {"deck 2025-03-01 09-30-15 ().pdf", false},
+      {"deck 2025-03-01 09-30-15 (x).pdf", false},
+      {"", false},
+  };
+  for (const auto& [path, is_export] : paths) EXPECT_EQ(is_export_path(path), is_export) << path;
+  const auto at = std::chrono::system_clock::from_time_t(1740821415);
+  EXPECT_TRUE(is_export_path(dated_name(page_stem("/presentations/deck.html", "Сайт"), "pdf", at)));
+}
+
 TEST(ExportFiles, NamesSayWhatPageAndWhen) {
   ::setenv("TZ", "UTC", 1);
   ::tzset();

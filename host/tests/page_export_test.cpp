@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "base/atomic_file.h"
@@ -176,6 +177,35 @@ TEST_F(PageExportTest, ThePageOnScreenBecomesAPdfInTheProjectAndAPictureInTheCha
     pdfs += e.path().extension() == ".pdf";
   EXPECT_EQ(pdfs, 2);
   EXPECT_EQ(TempHome::read(pdf), bytes);
+}
+
+// The browser runs with a profile of its own that asks no keyring for anything: a screenshot
+// never brings up a password prompt.
+TEST_F(PageExportTest, TheBrowserKeepsAwayFromTheKeyring) {
+  LocalSite site;
+  const fs::path browser = home_.outside() / "chromium";
+  const fs::path args = home_.outside() / "args.txt";
+  TempHome::write(browser, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > " + args.string() +
+                               "\nfor a in \"$@\"; do case \"$a\" in --print-to-pdf=*) "
+                               "printf '%%PDF-1.4' > \"${a#--print-to-pdf=}\";; esac; done\n");
+  ::chmod(browser.c_str(), 0755);
+  start({browser});
+  ASSERT_TRUE(module_->handle({{"type", "shell.exportPdf"}, {"origin", site.origin()}}));
+  ASSERT_TRUE(out_.wait_for("shell.pdfDone").is_object());
+  auto text = read_file(args);
+  ASSERT_TRUE(text.ok());
+  std::vector<std::string> lines;
+  std::istringstream in(*text.value);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (const char* flag : {"--password-store=basic", "--use-mock-keychain", "--headless"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), flag), lines.end()) << flag;
+  const auto profile = std::find_if(lines.begin(), lines.end(), [](const std::string& a) {
+    return a.starts_with("--user-data-dir=");
+  });
+  ASSERT_NE(profile, lines.end());
+  const fs::path folder = profile->substr(16);
+  EXPECT_EQ(folder.filename(), "profile");
+  EXPECT_FALSE(fs::exists(folder.parent_path())) << "the profile goes with the run";
 }
 
 // Each way an export cannot be made ends the busy look with a text saying why.

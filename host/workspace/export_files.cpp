@@ -22,6 +22,44 @@ std::string dated_name(const std::string& stem, const std::string& ext,
   return stem + " " + when + "." + ext;
 }
 
+namespace {
+
+bool digits(std::string_view text, std::size_t at, std::size_t count) {
+  if (at + count > text.size()) return false;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+// "<stem> YYYY-MM-DD HH-MM-SS.pdf", or with " (N)" before the extension when the name was taken.
+bool dated_pdf_name(std::string_view name) {
+  if (!name.ends_with(".pdf")) return false;
+  name.remove_suffix(4);
+  if (name.ends_with(")")) {
+    const std::size_t open = name.rfind(" (");
+    if (open == std::string_view::npos || !digits(name, open + 2, name.size() - open - 3) ||
+        name.size() - open < 4)
+      return false;
+    name = name.substr(0, open);
+  }
+  constexpr std::size_t kWhen = 20;  // " 2025-03-01 09-30-15"
+  if (name.size() <= kWhen) return false;
+  const std::string_view when = name.substr(name.size() - kWhen);
+  return when[0] == ' ' && digits(when, 1, 4) && when[5] == '-' && digits(when, 6, 2) &&
+         when[8] == '-' && digits(when, 9, 2) && when[11] == ' ' && digits(when, 12, 2) &&
+         when[14] == '-' && digits(when, 15, 2) && when[17] == '-' && digits(when, 18, 2);
+}
+
+}  // namespace
+
+bool is_export_path(std::string_view relative) {
+  while (relative.starts_with("./")) relative.remove_prefix(2);
+  const std::size_t slash = relative.find('/');
+  if (slash != std::string_view::npos) return relative.substr(0, slash) == kExportsFolder;
+  return relative == kExportsFolder || dated_pdf_name(relative);
+}
+
 std::string page_stem(const std::string& url_path, const std::string& fallback) {
   std::string path = url_path.substr(0, url_path.find_first_of("?#"));
   while (!path.empty() && path.back() == '/') path.pop_back();

@@ -11,6 +11,14 @@
 
 namespace zhost {
 
+// The project folder that screenshots land in.
+inline constexpr std::string_view kExportsFolder = "exports";
+
+// Whether a project path (relative, with "/") is one of the export's own files: anything in the
+// exports folder, or a PDF named by `dated_name` at the project's top. Such files are for the
+// user only: the preview never serves them and publishing never ships them.
+bool is_export_path(std::string_view relative);
+
 // "<stem> 2025-03-01 09-30-15.<ext>" in local time; no colons, which Finder shows as slashes.
 std::string dated_name(const std::string& stem, const std::string& ext,
                        std::chrono::system_clock::time_point at);

@@ -98,7 +98,10 @@ Outcome<std::string> HeadlessBrowser::render(const std::string& url, std::vector
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
       "--disable-extensions", "--hide-scrollbars", "--force-device-scale-factor=1",
       // Scripts that draw the page after a moment get their time without a real wait.
-      "--virtual-time-budget=5000", "--user-data-dir=" + (temp.path / "profile").string()};
+      "--virtual-time-budget=5000", "--user-data-dir=" + (temp.path / "profile").string(),
+      // A fresh profile would otherwise ask the desktop's keyring for its password store, and
+      // the keyring asks the user for a password they never meant to give for a screenshot.
+      "--password-store=basic", "--use-mock-keychain"};
   // Chromium's sandbox cannot start as root; under any other user it stays on.
   if (::geteuid() == 0) argv.push_back("--no-sandbox");
   argv.insert(argv.end(), flags.begin(), flags.end());

@@ -115,7 +115,7 @@ void PageExportModule::screenshot(const std::string& origin, const std::optional
   if (!png.ok()) return fail(png.error);
   if (png.value->rfind("\x89PNG\r\n\x1a\n", 0) != 0) return fail("браузер вернул не PNG");
   auto saved =
-      save_new_file(project->root / "exports",
+      save_new_file(project->root / kExportsFolder,
                     dated_name("снимок", "png", std::chrono::system_clock::now()), *png.value);
   if (!saved.ok()) return fail(saved.error);
   attach_(*saved.value);

@@ -18,6 +18,12 @@ MenuEntry separator() { return {MenuEntry::Kind::Separator, {}, {}, {}}; }
 
 }  // namespace
 
+bool system_item_exists(SystemItem which, bool mac) {
+  if (mac) return true;
+  return which != SystemItem::Services && which != SystemItem::Hide &&
+         which != SystemItem::HideOthers && which != SystemItem::ShowAll;
+}
+
 std::vector<Menu> build_menu() {
   using R = Menu::Role;
   using S = SystemItem;

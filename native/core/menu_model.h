@@ -34,6 +34,11 @@ struct Menu {
 // The maker's web site shown in the help menu's "Сайт …" item (a build setting).
 inline constexpr std::string_view kSiteDomain = "zorevo.ri";
 
+// Whether a standard item means anything on this kind of system: hiding the application,
+// hiding the others and the services menu exist only where there is an application menu (on
+// Linux "Скрыть" would only minimize, which "Свернуть" already does).
+bool system_item_exists(SystemItem which, bool mac);
+
 // Menus 1 to 6, left to right.
 std::vector<Menu> build_menu();
 

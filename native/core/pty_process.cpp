@@ -63,12 +63,18 @@ std::map<std::string, std::string> own_environment() {
   return env;
 }
 
-std::string account_home() {
+// The home folder and login shell the system's user database records for this user.
+struct Account {
+  std::string home;
+  std::string shell;
+};
+
+Account account() {
   std::vector<char> buffer(16384);
   passwd pw;
   passwd* found = nullptr;
   if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) != 0 || !found) return {};
-  return found->pw_dir;
+  return {found->pw_dir ? found->pw_dir : "", found->pw_shell ? found->pw_shell : ""};
 }
 
 // The program to run: a name without a slash is looked up in PATH here, before fork.
@@ -120,6 +126,15 @@ Result<Fd> open_controlling_end() {
 
 }  // namespace
 
+std::string choose_shell(const char* shell_var, const std::string& account_shell) {
+  const std::string from_env = shell_var != nullptr ? shell_var : "";
+  if (!from_env.empty() && valid_utf8(from_env) == from_env) return from_env;
+  if (!account_shell.empty() && account_shell.front() == '/' &&
+      valid_utf8(account_shell) == account_shell && ::access(account_shell.c_str(), X_OK) == 0)
+    return account_shell;
+  return "/bin/sh";
+}
+
 Status set_size(int master, std::uint16_t cols, std::uint16_t rows) {
   winsize size{};
   size.ws_row = rows;
@@ -141,12 +156,11 @@ Result<ShellProcess> start_shell(const std::string& cwd, std::uint16_t cols, std
   // Everything the child needs is built before fork.
   auto env = own_environment();
   env["TERM"] = "xterm-256color";
-  const char* shell_var = std::getenv("SHELL");
-  std::string shell = shell_var != nullptr ? shell_var : "";
-  if (shell.empty() || valid_utf8(shell) != shell) shell = "/bin/zsh";
+  const Account user = account();
+  const std::string shell = choose_shell(std::getenv("SHELL"), user.shell);
   const std::string program = program_path(shell, env);
   const auto home_var = env.find("HOME");
-  const std::string home = home_var != env.end() ? home_var->second : account_home();
+  const std::string home = home_var != env.end() ? home_var->second : user.home;
   const std::string folder = is_folder(cwd) ? cwd : home;
   std::vector<std::string> entries;
   for (const auto& [key, value] : env) entries.push_back(key + "=" + value);

@@ -16,7 +16,11 @@ struct ShellProcess {
   pid_t pid = -1;
 };
 
-// The shell of SHELL (else /bin/zsh) with "-l", TERM=xterm-256color, in `cwd` when that is an
+// The shell to start: SHELL when set, else the login shell the user database records for the
+// user when it can be run, else /bin/sh.
+std::string choose_shell(const char* shell_var, const std::string& account_shell);
+
+// The shell of `choose_shell` with "-l", TERM=xterm-256color, in `cwd` when that is an
 // existing folder, else in the home folder. Fails with the system's text when the terminal cannot
 // be made or the shell cannot be started.
 Result<ShellProcess> start_shell(const std::string& cwd, std::uint16_t cols, std::uint16_t rows);

@@ -1,6 +1,7 @@
 #include "shell/facilities.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QProcess>
 
@@ -23,9 +24,10 @@ void QtFacilities::open_dialog(const json& options, Done done) {
                       : multiple ? QFileDialog::ExistingFiles
                                  : QFileDialog::ExistingFile);
   if (directory) dialog->setOption(QFileDialog::ShowDirsOnly);
-  if (options.contains("defaultPath") && options["defaultPath"].is_string()) {
-    dialog->setDirectory(QString::fromStdString(options["defaultPath"].get<std::string>()));
-  }
+  // Without a folder of its own the dialog would open where the process started.
+  dialog->setDirectory(options.contains("defaultPath") && options["defaultPath"].is_string()
+                           ? QString::fromStdString(options["defaultPath"].get<std::string>())
+                           : QDir::homePath());
   QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, multiple, directory, done](int r) {
     if (r != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return done(json(nullptr));
     json chosen = json::array();

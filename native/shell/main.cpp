@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFileOpenEvent>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QResource>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -11,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "core/app_state.h"
 #include "core/deep_link.h"
@@ -71,6 +75,32 @@ HostLaunch host_launch() {
   return launch;
 }
 
+// Qt's own texts (file dialogs, standard buttons) in the interface's language.
+void load_qt_translations(QApplication& app) {
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  auto* translator = new QTranslator(&app);
+  if (translator->load(QLocale(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(translator);
+}
+
+// The arguments Qt starts with: on a Linux desktop, file dialogs go through the desktop portal
+// (the desktop's own dialog) unless a platform theme was chosen; without a portal Qt keeps its
+// own dialog.
+std::vector<char*> qt_arguments(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+#if defined(__linux__)
+  static char option[] = "-platformtheme";
+  static char theme[] = "xdgdesktopportal";
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORMTHEME") &&
+      qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+    args.push_back(option);
+    args.push_back(theme);
+  }
+#endif
+  args.push_back(nullptr);
+  return args;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +109,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationVersion(config::kVersion);
   QApplication::setOrganizationDomain("zorevo.ri");
   QApplication::setDesktopFileName("zorevo-ri");
-  QApplication app(argc, argv);
+  std::vector<char*> args = qt_arguments(argc, argv);
+  int qt_argc = static_cast<int>(args.size()) - 1;
+  QApplication app(qt_argc, args.data());
+  load_qt_translations(app);
   QResource::registerResource(zr_frontend_rcc);
   QApplication::setWindowIcon(QIcon(":/shell/icon.png"));
 

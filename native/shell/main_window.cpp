@@ -1,6 +1,10 @@
 #include "shell/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -48,8 +52,68 @@ MainWindow::MainWindow(QWebEngineProfile* profile, std::function<bool()> may_clo
   resize(config::kWindowWidth, config::kWindowHeight);
   setMinimumSize(config::kWindowMinWidth, config::kWindowMinHeight);
   view_->setPage(new MainPage(profile, view_));
-  view_->setContextMenuPolicy(Qt::NoContextMenu);
+  // The pages keep the engine's menu for themselves except in text fields and the terminal,
+  // where it offers the editing commands only.
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(view_, &QWidget::customContextMenuRequested, this, &MainWindow::edit_menu);
   setCentralWidget(view_);
+  watch_start();
+}
+
+void MainWindow::edit_menu(const QPoint& at) {
+  const QWebEngineContextMenuRequest* request = view_->lastContextMenuRequest();
+  if (!request) return;
+  const bool editable = request->isContentEditable();
+  const bool selected = !request->selectedText().isEmpty();
+  if (!editable && !selected) return;
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  const auto add = [&](const QString& label, QWebEnginePage::WebAction action, bool enabled) {
+    QAction* item = menu->addAction(label);
+    item->setEnabled(enabled);
+    connect(item, &QAction::triggered, view_, [this, action] { view_->page()->triggerAction(action); });
+  };
+  if (editable) add("Вырезать", QWebEnginePage::Cut, selected);
+  add("Копировать", QWebEnginePage::Copy, selected);
+  if (editable) {
+    add("Вставить", QWebEnginePage::Paste, true);
+    menu->addSeparator();
+    add("Выделить всё", QWebEnginePage::SelectAll, true);
+  }
+  menu->popup(view_->mapToGlobal(at));
+}
+
+void MainWindow::watch_start() {
+  connect(view_->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    if (ok) {
+      page_shown_ = true;
+    } else if (!page_shown_) {
+      fail_to_start("Страница приложения не загрузилась (" + view_->url().toString() +
+                    "): файлы приложения повреждены или не найдены. Переустановите приложение.");
+    }
+  });
+  connect(view_->page(), &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+            if (status == QWebEnginePage::NormalTerminationStatus) return;
+            const QString why = QString("движок страниц остановился (код %1)").arg(code);
+            if (!page_shown_) {
+              fail_to_start("Окно не запустилось: " + why + ".");
+              return;
+            }
+            // Once the window has run, a crash of its page is survivable: the host and the
+            // conversations live on, the page starts again.
+            std::fprintf(stderr, "%s\n", qPrintable(why));
+            QMessageBox::warning(this, windowTitle(),
+                                 "Окно перезапущено: " + why + ". Беседы и проекты сохранены.");
+            page_shown_ = false;
+            view_->reload();
+          });
+}
+
+void MainWindow::fail_to_start(const QString& why) {
+  std::fprintf(stderr, "%s\n", qPrintable(why));
+  QMessageBox::critical(this, windowTitle(), why);
+  QApplication::exit(1);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

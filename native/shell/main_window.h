@@ -35,8 +35,17 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // A window without its page is no use: the reason goes to a native dialog (and standard
+  // error), never to a silent exit or an empty window.
+  void watch_start();
+  // Cut, copy and paste where the right-click was in a text field, the terminal or on a
+  // selection.
+  void edit_menu(const QPoint& at);
+  void fail_to_start(const QString& why);
+
   QWebEngineView* view_;
   std::function<bool()> may_close_;
+  bool page_shown_ = false;
 };
 
 // Whether a URL is one of the application's own pages.

@@ -94,16 +94,11 @@ QAction* system_action(SystemItem which, const QString& label, QMainWindow* wind
   return action;
 }
 
-// Items that only mean something where the system has an application menu.
-bool exists_here(SystemItem which) {
 #ifdef __APPLE__
-  (void)which;
-  return true;
+constexpr bool kMac = true;
 #else
-  return which != SystemItem::Services && which != SystemItem::HideOthers &&
-         which != SystemItem::ShowAll;
+constexpr bool kMac = false;
 #endif
-}
 
 // Two items with one shortcut make it ambiguous and neither runs ("Закрыть окно" and "Закрыть"
 // are the same command): the first item keeps it.
@@ -135,7 +130,7 @@ void install_menu(QMainWindow* window, QWebEngineView* view,
           last_was_separator = true;
           continue;
         case MenuEntry::Kind::System:
-          if (!exists_here(entry.system)) continue;
+          if (!system_item_exists(entry.system, kMac)) continue;
           system_action(entry.system, label, window, view, menu);
           break;
         case MenuEntry::Kind::Custom: {

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QUrl>
 #include <array>
@@ -80,9 +81,23 @@ Status keychain_set(const std::string& key, const std::string& value) {
 }
 Status keychain_delete(const std::string& key) { return keychain::remove(key); }
 
+// Whether the desktop names a program for opening folders; xdg-open would otherwise fail
+// after the fact, unseen.
+bool folders_have_a_handler() {
+  QProcess query;
+  query.start("xdg-mime", {"query", "default", "inode/directory"});
+  if (!query.waitForFinished(kRevealTimeoutMs)) return false;
+  return query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
 Status reveal_item(const fs::path& item) {
   if (shown_by_file_manager(item)) return {};
-  return launch_detached({"xdg-open", item.parent_path().string()});
+  // A folder (a project) opens itself; a file, the folder it lies in.
+  std::error_code ec;
+  const fs::path folder = fs::is_directory(item, ec) ? item : item.parent_path();
+  if (!folders_have_a_handler())
+    return fail("файловый менеджер не найден — откройте папку сами: " + folder.string());
+  return launch_detached({"xdg-open", folder.string()});
 }
 
 Status open_url(const std::string& url) { return launch_detached({"xdg-open", url}); }

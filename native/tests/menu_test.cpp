@@ -47,6 +47,18 @@ TEST(Menu, LayoutHasUniqueIdsAndTheRightRoles) {
   EXPECT_EQ(menus[5].entries[4].label, "Сайт zorevo.ri");
 }
 
+TEST(Menu, ApplicationMenuItemsOnlyOnTheMac) {
+  const std::vector<std::pair<SystemItem, bool>> linux_has = {
+      {SystemItem::Services, false}, {SystemItem::Hide, false},    {SystemItem::HideOthers, false},
+      {SystemItem::ShowAll, false},  {SystemItem::Minimize, true}, {SystemItem::CloseWindow, true},
+      {SystemItem::Copy, true},      {SystemItem::FullScreen, true},
+  };
+  for (const auto& [which, here] : linux_has) {
+    EXPECT_EQ(system_item_exists(which, false), here) << static_cast<int>(which);
+    EXPECT_TRUE(system_item_exists(which, true)) << static_cast<int>(which);
+  }
+}
+
 TEST(Menu, Events) {
   testing::RecordingPlatform platform;
   CloseGuard guard;

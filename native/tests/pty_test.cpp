@@ -10,6 +10,7 @@
 
 #include "core/base64.h"
 #include "core/home.h"
+#include "core/pty_process.h"
 #include "recording_platform.h"
 #include "temp_home.h"
 #include "probes.h"
@@ -163,12 +164,34 @@ TEST(Terminals, ExitIsReportedAndTheIdStaysOpenUntilClosed) {
   EXPECT_EQ(term.write(id, "x").error(), "терминал закрыт");
 }
 
+TEST(Terminals, WithoutShellTheAccountsShellThenSh) {
+  struct Case {
+    const char* shell_var;
+    std::string account_shell;
+    std::string chosen;
+  };
+  const Case cases[] = {
+      {"/usr/bin/fish", "/bin/bash", "/usr/bin/fish"},
+      {nullptr, "/bin/bash", "/bin/bash"},
+      {"", "/bin/sh", "/bin/sh"},
+      {"\xff", "/bin/sh", "/bin/sh"},
+      {nullptr, "/nonexistent/zsh", "/bin/sh"},
+      {nullptr, "", "/bin/sh"},
+      {nullptr, "sh", "/bin/sh"},
+      {nullptr, "/etc/passwd", "/bin/sh"},  // not a program
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(choose_shell(c.shell_var, c.account_shell), c.chosen)
+        << (c.shell_var ? c.shell_var : "(unset)") << " / " << c.account_shell;
+  }
+}
+
 TEST(Terminals, ShellsThatFailOrDieAtOnce) {
   Terminals term("/nonexistent/shell");
   EXPECT_EQ(term.terms.open(term.platform, "", 80, 24).error(), system_text(ENOENT));
-  ::unsetenv("SHELL");  // then /bin/zsh, with "-l"
-  const auto zsh = term.terms.open(term.platform, "", 80, 24);
-  EXPECT_EQ(zsh.ok(), fs::exists("/bin/zsh")) << (zsh ? "" : zsh.error());
+  ::unsetenv("SHELL");  // then the account's own shell, with "-l"
+  const auto own = term.terms.open(term.platform, "", 80, 24);
+  EXPECT_TRUE(own.ok()) << (own ? "" : own.error());
   ::setenv("SHELL", "/bin/false", 1);
   const auto id = term.open();
   EXPECT_TRUE(term.eventually([&] { return term.exited(id); }));

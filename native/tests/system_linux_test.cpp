@@ -52,7 +52,13 @@ struct FakeLaunchers {
                                 << log.string() << "'\n";
       fs::permissions(bin / name, fs::perms::owner_all);
     }
+    folder_handler("files.desktop");
     ::setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+  }
+  // What the desktop names as the program for folders ("" for none).
+  void folder_handler(const std::string& desktop_file) {
+    std::ofstream(bin / "xdg-mime") << "#!/bin/sh\necho '" << desktop_file << "'\n";
+    fs::permissions(bin / "xdg-mime", fs::perms::owner_all);
   }
   ~FakeLaunchers() { ::setenv("PATH", saved_path.c_str(), 1); }
 
@@ -102,9 +108,17 @@ TEST(SystemServices, ApplicationsStartWithTheItem) {
 TEST(SystemServices, RevealOpensTheFolderWhenNoFileManagerAnswers) {
   FakeLaunchers f;
   const fs::path file = f.t.file("site/index.html");
+  const fs::path project = f.t.folder("project");
   ASSERT_TRUE(reveal_item(file));
-  EXPECT_EQ(f.lines(1), std::vector<std::string>{"xdg-open|" + (f.t.home() / "site").string() +
-                                                 "|" + fs::current_path().string()});
+  ASSERT_TRUE(reveal_item(project));  // a folder shows itself, not its parent
+  EXPECT_EQ(f.lines(2), (std::vector<std::string>{
+                            "xdg-open|" + project.string() + "|" + fs::current_path().string(),
+                            "xdg-open|" + (f.t.home() / "site").string() + "|" +
+                                fs::current_path().string(),
+                        }));
+  f.folder_handler("");
+  EXPECT_EQ(reveal_item(project).error(),
+            "файловый менеджер не найден — откройте папку сами: " + project.string());
 }
 
 class FileManager : public QObject {

@@ -120,7 +120,7 @@ test('composer while the agent works: steer, queue, recall, stop and Escape-Esca
   await withChat(async (app, c) => {
     await app.host.send({ type: 'busy', on: true });
     await c.settle();
-    assert.equal(await app.chat.eval(`document.getElementById('inp').dataset.hint`), 'Работаю · Enter — дополнить, ⌥Enter — в очередь');
+    assert.equal(await app.chat.eval(`document.getElementById('inp').dataset.hint`), 'Работаю · Enter — дополнить, Alt+Enter — в очередь');
     await c.focus();
     await app.page.type('уточнение');
     await c.key('Enter');

@@ -64,6 +64,15 @@ test('layout, shortcuts and the narrow-window rule', async () => {
     // Labels on this platform read Ctrl+.
     assert.deepEqual(await app.page.eval("['toggleSide', 'togglePane', 'newChatTop'].map((id) => document.getElementById(id).title)"),
       ['Боковая панель (Ctrl+B)', 'Рабочая панель (Ctrl+\\)', 'Новая беседа (Ctrl+N)']);
+    // No text in either page names a Mac key or the Mac's file manager.
+    const macWords = `[...document.querySelectorAll('[title], [placeholder], [aria-label], [data-hint], kbd, .kbd')]
+      .flatMap((el) => [el.title, el.placeholder, el.getAttribute('aria-label'), el.dataset.hint, el.matches('kbd, .kbd') ? el.textContent : ''])
+      .filter((t) => /[⌘⌥⌫⇧]|Finder/.test(t || ''))`;
+    assert.deepEqual(await app.page.eval(macWords), []);
+    await app.chat.waitFor("document.getElementById('inp').dataset.hint");
+    assert.deepEqual(await app.chat.eval(macWords), []);
+    assert.equal(await app.page.eval("document.querySelector('[data-view=preview]').title"), 'Предпросмотр (Ctrl+1)');
+    assert.match(await app.chat.eval("document.getElementById('clip').title"), /\(Ctrl\+V\)/);
 
     await app.page.key(ctrl('1', 'Digit1'));
     s = await still(app);

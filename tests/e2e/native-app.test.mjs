@@ -109,3 +109,19 @@ test('what the page stores survives a restart, and relaunch starts a new instanc
     rmSync(home, { recursive: true, force: true });
   }
 });
+
+test('a window whose pages are missing says so and stays up for the dialog instead of vanishing', async () => {
+  const empty = mkdtempSync(join(tmpdir(), 'zr-nopages-'));
+  const app = await startApp({ frontendDir: empty });
+  try {
+    const end = Date.now() + 30000;
+    while (!app.output.includes('Страница приложения не загрузилась') && Date.now() < end) {
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.match(app.output, /Страница приложения не загрузилась .*Переустановите приложение/);
+    assert.ok(app.running, 'the dialog holds the application until it is read');
+  } finally {
+    await app.close();
+    rmSync(empty, { recursive: true, force: true });
+  }
+});

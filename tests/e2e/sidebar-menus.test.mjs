@@ -15,7 +15,7 @@ const APPS = [
   { id: 'kitty', name: 'Kitty', icon: '', terminal: true, system: false },
   { id: 'finder', name: 'Finder', icon: '', terminal: false, system: true },
 ];
-const OPEN_IN = ['Открыть терминал здесь', 'Открыть в', 'Внешний терминал', 'Показать в Finder', '—', 'Скопировать путь'];
+const OPEN_IN = ['Открыть терминал здесь', 'Открыть в', 'Внешний терминал', 'Показать в папке', '—', 'Скопировать путь'];
 
 const menuItem = (label) => `[...document.querySelectorAll('.menu .mi')].find((el) => el.querySelector('.mi-t').textContent === ${JSON.stringify(label)})`;
 const dialogText = "(() => { const v = document.querySelector('.ask-veil'); return v ? v.querySelector('.ask-text').textContent : null; })()";
@@ -61,7 +61,7 @@ test('project menu: items, placement, arrow keys, open-in and removal', async ()
     // The external terminal opens in the folder; Finder reveals it; Esc closes; removal.
     const cases = [
       [['Внешний терминал', 'Kitty'], { type: 'shell.openWith', app: 'kitty', path: A }],
-      [['Показать в Finder'], { type: 'shell.reveal', path: A }],
+      [['Показать в папке'], { type: 'shell.reveal', path: A }],
       [['Новая беседа здесь'], { type: 'shell.openProject', path: A }],
       [['Убрать из списка'], { type: 'shell.removeProject', path: A }],
     ];
@@ -90,7 +90,7 @@ test('project menu: items, placement, arrow keys, open-in and removal', async ()
     await app.host.send({ type: 'shell.apps', items: [] });
     await sleep(200);
     await clickAt(app, rowWith('shop'), 'right');
-    assert.deepEqual(await app.page.eval(MENUS), [['Новая беседа здесь', '—', 'Открыть терминал здесь', 'Показать в Finder', '—', 'Скопировать путь', '—', 'Убрать из списка']]);
+    assert.deepEqual(await app.page.eval(MENUS), [['Новая беседа здесь', '—', 'Открыть терминал здесь', 'Показать в папке', '—', 'Скопировать путь', '—', 'Убрать из списка']]);
   } finally {
     await app.close();
   }
@@ -158,7 +158,7 @@ test('file menu for tree entries and the project folder', async () => {
     await open({ path: 'src/app.js', name: 'app.js', dir: false });
     assert.deepEqual(await app.page.eval(MENUS), [['Добавить в чат', 'Открыть в редакторе', '—', 'Новый файл', 'Новая папка', '—',
       ...OPEN_IN, 'Скопировать относительный путь', '—', 'Переименовать', 'Удалить']]);
-    assert.deepEqual(await app.page.eval(`[...document.querySelectorAll('.menu .mi-k')].map((k) => k.textContent)`), ['F2', '⌫']);
+    assert.deepEqual(await app.page.eval(`[...document.querySelectorAll('.menu .mi-k')].map((k) => k.textContent)`), ['F2', 'Delete']);
     let from = app.host.received.length;
     await clickAt(app, menuItem('Добавить в чат'));
     assert.deepEqual(await nextSent(app, 'shell.attachPaths', from), { type: 'shell.attachPaths', paths: [`${A}/src/app.js`] });

@@ -1,6 +1,8 @@
 // Whole tasks through the agent module: a scripted model server streams answers and tool calls,
 // the project folder and the conversation store are real, and the window is a recording outbox.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -236,9 +238,13 @@ TEST_F(AgentTurn, StopWhileACardWaitsSettlesTheCard) {
   ASSERT_FALSE(finished().is_null());
   json settled = out.of_type("cardDone").at(0);
   EXPECT_EQ(settled["id"], card["id"]);
-  EXPECT_EQ(settled["text"], "Задача прервана");
+  EXPECT_EQ(settled["text"], "Ответ больше не нужен");
   EXPECT_FALSE(std::filesystem::exists(ws.root() / "x.txt"));
-  EXPECT_EQ(out.of_type("denied").back()["text"], "Задача прервана");
+  // "Задача прервана" is said once.
+  const auto denied = out.of_type("denied");
+  EXPECT_EQ(std::count_if(denied.begin(), denied.end(),
+                          [](const json& m) { return m["text"] == "Задача прервана"; }),
+            1);
 }
 
 TEST_F(AgentTurn, ModelServerDownKeepsTheMessageAndSaysHowToConnect) {

@@ -33,6 +33,12 @@ class StaticSiteTest : public ::testing::Test {
     fs::create_directory_symlink(site.path() / ".git", site.path() / "gitlink");
     fs::create_symlink(site.path() / ".env", site.path() / "env.txt");
     mkfifo((site.path() / "pipe.txt").c_str(), 0600);
+    site.write("exports/снимок 2025-03-01 09-30-15.png", "png");
+    site.write("exports/index.html", "not a page of the site");
+    site.write("Сайт 2025-03-01 09-30-15.pdf", "%PDF-");
+    site.write("docs/Сайт 2025-03-01 09-30-15.pdf", "%PDF-");
+    fs::create_symlink(site.path() / "exports/снимок 2025-03-01 09-30-15.png",
+                       site.path() / "shot.png");
   }
 
   testing::TempTree site;
@@ -75,6 +81,11 @@ TEST_F(StaticSiteTest, ServesTheProjectsOwnFilesOnly) {
       {"/pipe.txt", Kind::not_found, ""},
       {"/css\\site.css", Kind::not_found, ""},
       {"relative", Kind::not_found, ""},
+      {"/exports/снимок 2025-03-01 09-30-15.png", Kind::not_found, ""},
+      {"/exports/", Kind::not_found, ""},
+      {"/Сайт 2025-03-01 09-30-15.pdf", Kind::not_found, ""},
+      {"/shot.png", Kind::not_found, ""},
+      {"/docs/Сайт 2025-03-01 09-30-15.pdf", Kind::file, "docs/Сайт 2025-03-01 09-30-15.pdf"},
       {"", Kind::not_found, ""},
   };
   for (const auto& c : cases) {
