@@ -119,7 +119,13 @@ int main() {
   router.add(*preview);
 #endif
 #ifdef ZR_HOST_AGENT
-  auto agent = zhost::agent::make_agent_module(out, rpc, workspace);
+  zhost::agent::AgentOptions agent_options;
+  // What a step changes reaches every part that shows it (the preview follows the site).
+  agent_options.files_changed = [&router](const zhost::Project& project,
+                                          const std::vector<std::string>& paths) {
+    for (zhost::Module* m : router.modules()) m->files_changed(project, paths);
+  };
+  auto agent = zhost::agent::make_agent_module(out, rpc, workspace, agent_options);
   router.add(*agent);
 #else
   NoAgent no_agent(out);
