@@ -21,6 +21,7 @@ import './chat-menu.js';
 import './menu-actions.js';
 import './pane-icons.js';
 import './preview.js';
+import './review.js';
 import './code.js';
 import './sidebar.js';
 import './terminal.js';
