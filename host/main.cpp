@@ -91,7 +91,13 @@ int main() {
 
   auto preview = zhost::preview::make_preview_module(out, workspace);
   router.add(*preview);
-  auto agent = zhost::agent::make_agent_module(out, rpc, workspace);
+  zhost::agent::AgentOptions agent_options;
+  // What a step changes reaches every part that shows it (the preview follows the site).
+  agent_options.files_changed = [&router](const zhost::Project& project,
+                                          const std::vector<std::string>& paths) {
+    for (zhost::Module* m : router.modules()) m->files_changed(project, paths);
+  };
+  auto agent = zhost::agent::make_agent_module(out, rpc, workspace, agent_options);
   router.add(*agent);
 
   workspace.attach(router.modules());

@@ -23,6 +23,7 @@ import './menu-actions.js';
 import './pane-icons.js';
 import './preview.js';
 import './quit-dialog.js';
+import './review.js';
 import './code.js';
 import './sidebar.js';
 import './terminal.js';

@@ -1,14 +1,16 @@
 // The Preview view: the project's site in a sandboxed frame, loaded through the host's
 // intermediary, with the server's state when nothing can be shown yet. The host says what to
-// show (shell.preview, shell.previewIdle, shell.previewStatus); the toolbar adds reload, an
-// address field, device widths and opening in the browser.
+// show (shell.preview, shell.previewIdle, shell.previewStatus) and when the shown site changed
+// (shell.previewReload); the toolbar adds reload, an address field, device widths and opening
+// in the browser.
 import { toHost } from './host-link.js';
 import { applyLayout, layout, narrow } from './layout.js';
 import { showNotice } from './notice.js';
 import { onWhereAnswer, exportPdf, refreshExportButtons, wireExport } from './preview-export.js';
 import { markMode } from './preview-mode.js';
 import { DEVICES, frameAddress, idleTitle, isPresentation, pageAnswer, stateTitle } from './preview-model.js';
-import { byId, frame, preview, press } from './preview-state.js';
+import { createSiteFollow } from './preview-reload.js';
+import { byId, frame, preview, press, toFrame } from './preview-state.js';
 import { onToolAnswer, resetTools, wireTools } from './preview-tools.js';
 import { handleShell } from './shell-messages.js';
 import './preview-files.js';
@@ -31,12 +33,24 @@ function blankFrame() {
   if (frame().getAttribute('src') !== 'about:blank') frame().src = 'about:blank';
 }
 
+function reload() {
+  const src = frame().getAttribute('src');
+  if (src && src !== 'about:blank') frame().src = src;
+}
+
+const follow = createSiteFollow({
+  ask: () => toFrame({ kv: 'reload' }),
+  reloadFrame: reload,
+  canReload: () => preview.origin !== '' && !byId('deviceFrame').hidden,
+});
+
 export function showPreview(url, origin, quiet) {
   const address = frameAddress(url);
   if (!address) {
     showNotice(`Этот адрес не открыть в предпросмотре: ${url}`, { error: true });
     return;
   }
+  follow.reset();
   if (!quiet) openPreviewPane(true);
   preview.origin = typeof origin === 'string' && origin !== '' ? origin : address;
   byId('url').value = preview.origin;
@@ -50,6 +64,7 @@ export function showPreview(url, origin, quiet) {
 }
 
 function previewIdle(m) {
+  follow.reset();
   preview.origin = '';
   markMode('site');
   blankFrame();
@@ -86,17 +101,13 @@ function setDevice(width) {
   frame().style.width = width > 0 ? `${width}px` : '';
 }
 
-function reload() {
-  const src = frame().getAttribute('src');
-  if (src && src !== 'about:blank') frame().src = src;
-}
-
 // The page's answers count only from the frame's own window and with `kv` exactly true.
 function onFrameMessage(e) {
   if (e.source !== frame().contentWindow || e.source === null || !pageAnswer(e.data)) return;
   const m = e.data;
   if (m.type === 'where') onWhereAnswer(m);
   else if (m.type === 'pdf') exportPdf();
+  else if (m.type === 'reloading') follow.reloading();
   else onToolAnswer(m);
 }
 
@@ -104,6 +115,8 @@ handleShell('shell.preview', (m) => {
   if (typeof m.url !== 'string' || m.url === '') return;
   showPreview(m.url, m.origin, m.quiet === true);
 });
+// The agent changed files of the shown site (a plain one: dev servers reload their pages).
+handleShell('shell.previewReload', () => follow.changed());
 handleShell('shell.previewIdle', previewIdle);
 handleShell('shell.previewStatus', previewState);
 

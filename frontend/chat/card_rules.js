@@ -21,7 +21,8 @@ export function approvalKind(msg) {
     return { icon: 'folder', title: head || 'Чтение вне проекта', question: 'Разрешить чтение?' };
   }
   const known = BY_TOOL[str(msg.tool)];
-  if (known) return { ...known };
+  // The host names what a file write does ("Перезапись файла", "Файл не изменится").
+  if (known) return { ...known, title: head || known.title };
   return { icon: 'plug', title: head || `Агент просит: ${str(msg.action) || 'разрешение'}`, question: 'Разрешить?' };
 }
 

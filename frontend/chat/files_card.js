@@ -4,9 +4,11 @@ import { send } from './host_link.js';
 import { countOf, FORMS } from './plural.js';
 import { badgeFor, splitPath } from './file_badges.js';
 
-export function filesCard(changed) {
+// ts: the answer's time, by which the host finds the version the task saved.
+export function filesCard(changed, ts) {
+  const when = typeof ts === 'string' && ts !== '' ? { ts } : {};
   const review = h('button', { type: 'button', class: 'fc-review', title: 'Открыть все изменения' }, 'Просмотр');
-  review.addEventListener('click', () => send('review'));
+  review.addEventListener('click', () => send('review', when));
   const rows = [...changed].map(([path, { added, removed }]) => {
     const badge = badgeFor(path);
     const { folder, name } = splitPath(path);
@@ -14,7 +16,7 @@ export function filesCard(changed) {
       h('span', { class: 'fc-badge' }, badge.text), h('span', { class: 'fc-name' }, name), h('span', { class: 'fc-dir' }, folder),
       h('span', { class: 'add' }, `+${added}`), h('span', { class: 'del' }, `−${removed}`));
     if (badge.colour) row.firstChild.style.color = badge.colour;
-    row.addEventListener('click', () => send('openDiff', { path }));
+    row.addEventListener('click', () => send('openDiff', { path, ...when }));
     return row;
   });
   return h('div', { class: 'files-card' },

@@ -13,7 +13,7 @@ function makeGroup(label = '') {
   const body = h('div', { class: 'grp-body' });
   const el = h('div', { class: 'grp open' }, head, body);
   head.addEventListener('click', () => el.classList.toggle('open'));
-  const group = { el, body, summary, totals, label, counters: emptyCounters(), added: 0, removed: 0, notes: 0, sysNotes: 0 };
+  const group = { el, body, summary, totals, label, counters: emptyCounters(), failed: emptyCounters(), added: 0, removed: 0, notes: 0, sysNotes: 0 };
   append(el);
   return group;
 }
@@ -25,7 +25,7 @@ export function currentGroup() {
 
 export function refreshGroup(g) {
   const running = Boolean(g.body.querySelector('.step.running'));
-  g.summary.textContent = groupSummary({ counters: g.counters, running, notes: g.notes, sysNotes: g.sysNotes, label: g.label });
+  g.summary.textContent = groupSummary({ counters: g.counters, failed: g.failed, running, notes: g.notes, sysNotes: g.sysNotes, label: g.label });
   const show = g.added || g.removed;
   g.totals.replaceChildren(...(show ? [h('span', { class: 'add' }, `+${g.added}`), ' ', h('span', { class: 'del' }, `−${g.removed}`)] : []));
 }

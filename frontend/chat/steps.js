@@ -87,6 +87,12 @@ export function completeStep(step, result, secs) {
   if (shots.length) step.el.querySelector('.step-row').after(shotsRow(shots));
   step.el.classList.remove('running');
   step.el.classList.add(ok ? 'ok' : 'failed');
+  if (!ok) {
+    // A refused or failed step is no longer counted as done: the summary names it apart.
+    const { counter } = toolInfo(step.tool);
+    step.group.counters[counter] -= 1;
+    step.group.failed[counter] += 1;
+  }
   step.label.innerHTML = stepLabel(step.tool, step.args, ok ? 'done' : 'failed');
   if (added || removed) {
     step.el.querySelector('.step-stats').replaceChildren(h('span', { class: 'add' }, `+${added}`), ' ', h('span', { class: 'del' }, `−${removed}`));

@@ -71,23 +71,28 @@ export function stepLabel(tool, rawArgs, state) {
 
 export const emptyCounters = () => ({ read: 0, web: 0, write: 0, run: 0, look: 0, other: 0 });
 
+// Counter, verb while running, verb when done, verb of a failure (after "не удалось: "), forms.
 const PARTS = [
-  ['read', 'читаю ', 'прочитал ', FORMS.file],
-  ['web', 'изучаю ', 'изучил ', FORMS.page],
-  ['write', 'меняю ', 'изменил ', FORMS.file],
-  ['run', 'выполняю ', 'выполнил ', FORMS.command],
-  ['look', 'смотрю на ', 'посмотрел на ', FORMS.page],
-  ['other', '', '', FORMS.step],
+  ['read', 'читаю ', 'прочитал ', 'прочитать ', FORMS.file],
+  ['web', 'изучаю ', 'изучил ', 'изучить ', FORMS.page],
+  ['write', 'меняю ', 'изменил ', 'изменить ', FORMS.file],
+  ['run', 'выполняю ', 'выполнил ', 'выполнить ', FORMS.command],
+  ['look', 'смотрю на ', 'посмотрел на ', 'посмотреть на ', FORMS.page],
+  ['other', '', '', 'выполнить ', FORMS.step],
 ];
 
 const capital = (s) => s.charAt(0).toUpperCase() + s.slice(1);
 const lower = (s) => s.charAt(0).toLowerCase() + s.slice(1);
 
 // The one-line summary of a step group, as in "Прочитал 3 файла · выполнил 2 команды".
-export function groupSummary({ counters, running, notes, sysNotes, label }) {
+// `counters` hold the steps that run or succeeded; `failed` the steps that failed or were
+// refused, which are named apart and never counted as done.
+export function groupSummary({ counters, failed = emptyCounters(), running, notes, sysNotes, label }) {
   const parts = PARTS.filter(([key]) => counters[key] > 0).map(
-    ([key, now, past, forms]) => (running ? now : past) + countOf(counters[key], forms),
+    ([key, now, past, , forms]) => (running ? now : past) + countOf(counters[key], forms),
   );
+  const failures = PARTS.filter(([key]) => failed[key] > 0).map(([key, , , verb, forms]) => verb + countOf(failed[key], forms));
+  if (failures.length) parts.push(`не удалось: ${failures.join(', ')}`);
   let summary = parts.length ? capital(parts.join(' · ')) : '';
   if (!parts.length) summary = notes > 0 ? 'Ход рассуждений' : sysNotes > 0 ? countOf(sysNotes, FORMS.sysNote) : '';
   return label && summary ? `${label} · ${lower(summary)}` : label || summary;

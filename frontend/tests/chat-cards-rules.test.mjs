@@ -9,7 +9,10 @@ test('a permission card is titled and asked by its kind', () => {
   const cases = [
     ['command', { tool: 'run_command' }, ['terminal', 'Команда в терминале', 'Выполнить эту команду?']],
     ['new file', { tool: 'write_file' }, ['pencil', 'Новый файл', 'Записать этот файл?']],
-    ['edit', { tool: 'edit_file', head: 'ignored' }, ['pencil', 'Правка файла', 'Внести эту правку?']],
+    ['edit', { tool: 'edit_file' }, ['pencil', 'Правка файла', 'Внести эту правку?']],
+    // The host names what a write does to the file on disk.
+    ['overwrite', { tool: 'write_file', head: 'Перезапись файла' }, ['pencil', 'Перезапись файла', 'Записать этот файл?']],
+    ['no change', { tool: 'edit_file', head: 'Файл не изменится' }, ['pencil', 'Файл не изменится', 'Внести эту правку?']],
     ['network', { tool: 'fetch_url' }, ['globe', 'Запрос в сеть', 'Открыть этот адрес?']],
     ['outside the project, no head', { tool: 'read_file', action: 'прочитать файл вне проекта' }, ['folder', 'Чтение вне проекта', 'Разрешить чтение?']],
     ['outside the project wins over the tool', { tool: 'run_command', action: 'вне проекта', head: 'Папка' }, ['folder', 'Папка', 'Разрешить чтение?']],

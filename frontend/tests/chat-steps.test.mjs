@@ -58,6 +58,13 @@ test('group summaries', () => {
     [{ counters: c({}), notes: 1, sysNotes: 2 }, 'Ход рассуждений'],
     [{ counters: c({}) }, ''],
     [{ counters: c({ run: 1 }), label: 'Вёрстка' }, 'Вёрстка · выполнил 1 команду'],
+    // A refused write and a denied command are named as failures, never counted as done.
+    [{ counters: c({}), failed: c({ write: 1, run: 1 }) }, 'Не удалось: изменить 1 файл, выполнить 1 команду'],
+    [{ counters: c({ read: 2 }), failed: c({ write: 1 }) }, 'Прочитал 2 файла · не удалось: изменить 1 файл'],
+    [{ counters: c({ run: 1 }), failed: c({ run: 2 }), running: true }, 'Выполняю 1 команду · не удалось: выполнить 2 команды'],
+    [{ counters: c({}), failed: c({ read: 5, look: 1, other: 22 }) },
+      'Не удалось: прочитать 5 файлов, посмотреть на 1 страницу, выполнить 22 шага'],
+    [{ counters: c({}), failed: c({ web: 1 }), label: 'Вёрстка' }, 'Вёрстка · не удалось: изучить 1 страницу'],
   ];
   for (const [input, want] of cases) assert.equal(groupSummary(input), want);
 });

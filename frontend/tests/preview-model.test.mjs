@@ -4,6 +4,7 @@ import {
   exportPdfMessage, frameAddress, idleTitle, isPresentation, keptPins, pageAnswer, pdfDoneTail,
   pdfSizeText, screenshotMessage, stateTitle,
 } from '../app/preview-model.js';
+import { createSiteFollow, SETTLE_MS, ANSWER_MS } from '../app/preview-reload.js';
 import { createWhereWaits } from '../app/preview-waits.js';
 
 test('PDF sizes in КБ below a megabyte, else in МБ with one decimal', () => {
@@ -111,7 +112,8 @@ function fakeTimers() {
     advance(ms) {
       now += ms;
       for (const [id, t] of [...timers]) {
-        if (t.at <= now) {
+        // A timer cleared by an earlier one in this step does not run.
+        if (t.at <= now && timers.has(id)) {
           timers.delete(id);
           t.fn();
         }
@@ -151,4 +153,46 @@ test('where waits: an unreachable page lets the request go on at once', () => {
     clock.advance(1000);
     assert.deepEqual(got, [null], 'the ended wait does not fire again');
   }
+});
+
+test('the preview follows changed files: one reload per burst, by the page or else by the window', () => {
+  const cases = [
+    // [name, page reachable, page answers, stage shows the site, changes, expected log]
+    ['a burst of changes reloads once, by the page', true, true, true, 3, ['ask']],
+    ['a page that never answers is reloaded by the window', true, false, true, 1, ['ask', 'frame']],
+    ['an unreachable page is reloaded by the window at once', false, false, true, 1, ['ask', 'frame']],
+    ['nothing shown: nothing reloads', true, true, false, 2, []],
+  ];
+  for (const [name, reachable, answers, shown, changes, want] of cases) {
+    const clock = fakeTimers();
+    const log = [];
+    const follow = createSiteFollow({
+      ask: () => {
+        log.push('ask');
+        if (answers) clock.setTimer(() => follow.reloading(), 50);
+        return reachable;
+      },
+      reloadFrame: () => log.push('frame'),
+      canReload: () => shown,
+      ...clock,
+    });
+    for (let i = 0; i < changes; i += 1) {
+      follow.changed();
+      clock.advance(SETTLE_MS - 100);
+    }
+    assert.deepEqual(log, [], `${name}: nothing before the changes settle`);
+    clock.advance(100);
+    clock.advance(ANSWER_MS + 100);
+    assert.deepEqual(log, want, name);
+  }
+});
+
+test('a reload pending for a page that went away is dropped', () => {
+  const clock = fakeTimers();
+  const log = [];
+  const follow = createSiteFollow({ ask: () => log.push('ask'), reloadFrame: () => log.push('frame'), canReload: () => true, ...clock });
+  follow.changed();
+  follow.reset();
+  clock.advance(SETTLE_MS + ANSWER_MS + 100);
+  assert.deepEqual(log, []);
 });

@@ -347,6 +347,7 @@ TurnOutcome AgentModule::run_task(Conversation& c, const Project& project,
                   std::lock_guard lock(mutex_);
                   contexts_[sid] = f;
                 },
+                options_.files_changed,
                 options_.step_limit,
                 CommandLimits{}};
   deps.command_limits.time = options_.command_time;

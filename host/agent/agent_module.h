@@ -4,6 +4,7 @@
 // warning while any task runs.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "base/module.h"
@@ -15,6 +16,8 @@ struct AgentOptions {
   std::chrono::milliseconds command_time = std::chrono::minutes(2);  // default command limit
   // A finished task this long or longer also shows a desktop notification.
   std::chrono::milliseconds notify_after = std::chrono::seconds(20);
+  // Told after each step that changed files (see Module::files_changed); may be empty.
+  std::function<void(const Project&, const std::vector<std::string>&)> files_changed;
 };
 
 std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native, Workspace& workspace,

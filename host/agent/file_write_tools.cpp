@@ -89,11 +89,21 @@ Outcome<PlannedWrite> plan_write(const fs::path& root, const std::string& tool, 
   }
   if (plan.after.size() > kMaxWrite)
     return Outcome<PlannedWrite>::failure("содержимое больше 10 МБ");
-  plan.change = diff_lines(*before.value, plan.after, plan.rel);
+  plan.existed = fs::exists(plan.target, ec);
+  plan.same = plan.existed && *before.value == plan.after;
+  plan.change = diff_lines(*before.value, plan.after, plan.rel, !plan.existed);
   return Outcome<PlannedWrite>::success(std::move(plan));
 }
 
+WriteCard write_card(const std::string& tool, const PlannedWrite& plan) {
+  if (plan.same) return {"Файл не изменится", "записать то же содержимое — файл не изменится"};
+  if (tool == "edit_file") return {"Правка файла", "изменить файл"};
+  if (plan.existed) return {"Перезапись файла", "перезаписать файл целиком"};
+  return {"Новый файл", "создать файл"};
+}
+
 ToolResult apply_write(const PlannedWrite& plan) {
+  if (plan.same) return {true, plan.rel + ": содержимое то же — файл не изменился", std::nullopt, {}};
   fs::path dir = plan.target.parent_path();
   std::string tmp = (dir / ("." + plan.target.filename().string() + ".zr-XXXXXX")).string();
   int fd = mkstemp(tmp.data());

@@ -111,7 +111,8 @@ std::string hunks(const std::vector<Edit>& edits) {
 
 }  // namespace
 
-LineChange diff_lines(std::string_view before, std::string_view after, const std::string& path) {
+LineChange diff_lines(std::string_view before, std::string_view after, const std::string& path,
+                      bool created) {
   auto a = split_lines(before);
   auto b = split_lines(after);
   std::size_t pre = 0;
@@ -127,12 +128,14 @@ LineChange diff_lines(std::string_view before, std::string_view after, const std
   for (std::size_t i = a.size() - suf; i < a.size(); ++i) edits.push_back({Op::keep, a[i]});
 
   LineChange change;
+  change.path = path;
   for (const Edit& e : edits) {
     if (e.op == Op::add) ++change.added;
     if (e.op == Op::del) ++change.removed;
   }
   if (change.added || change.removed) {
-    change.diff = "--- a/" + path + "\n+++ b/" + path + "\n" + hunks(edits);
+    change.diff = (created ? "--- /dev/null" : "--- a/" + path) + "\n+++ b/" + path + "\n" +
+                  hunks(edits);
   }
   return change;
 }

@@ -123,10 +123,12 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
       auto plan = plan_write(ctx.root, tool, args, false);
       if (!plan.ok()) return {ToolResult::failure(plan.error)};
       std::string diff(utf8_prefix(plan.value->change.diff, kMaxCardDiff));
+      const WriteCard says = write_card(tool, *plan.value);
       auto reply =
           ask_card(ctx, {{"type", "approval"},
                          {"tool", tool},
-                         {"action", tool == "write_file" ? "записать файл" : "изменить файл"},
+                         {"head", says.head},
+                         {"action", says.action},
                          {"detail", plan.value->rel},
                          {"diff", diff},
                          {"stage", "Жду разрешения"}});

@@ -220,7 +220,12 @@ bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
   feed_.step_done(outcome.result, name, shown);
   if (outcome.stopped) return false;
   if (outcome.denied) feed_.denied(name);
-  if (outcome.result.ok && outcome.result.change) changed_files_ = true;
+  if (outcome.result.ok && outcome.result.change) {
+    changed_files_ = true;
+    if (deps_.files_changed) deps_.files_changed(project_, {outcome.result.change->path});
+  } else if (kind_of(name) == ToolKind::run && !outcome.denied && deps_.files_changed) {
+    deps_.files_changed(project_, {});
+  }
   messages.push_back(
       {{"role", "tool"},
        {"tool_call_id", id},

@@ -39,6 +39,8 @@ struct TurnDeps {
   std::function<std::vector<TurnRequest>()> take_steer;
   // The context after each model request (for the chat's context box).
   std::function<void(const ContextFigures&)> on_context;
+  // After a step that changed files: their project-relative paths, or none after a command.
+  std::function<void(const Project&, const std::vector<std::string>&)> files_changed;
   int step_limit = 50;
   CommandLimits command_limits;
 };

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "preview/site_kind.h"
+#include "preview/static_site.h"
 
 namespace zhost::preview {
 namespace fs = std::filesystem;
@@ -89,6 +90,27 @@ void PreviewModule::project_changed(const std::optional<Project>& project) {
   if (same_project(project, project_)) return;
   follow(project);
   report(true);
+}
+
+void PreviewModule::files_changed(const Project& project, const std::vector<std::string>& paths) {
+  std::lock_guard lock(mutex_);
+  if (!disposer_ || !same_project(project, project_) || stopped_) return;
+  if (!session_) {
+    // What was missing may be there now; nothing else is said while the site is still missing.
+    const auto kind = site_kind(project_->root);
+    if (kind.ok() && *kind.value != SiteKind::none) report(true);
+    return;
+  }
+  // A dev server watches its files itself; the plain site is reloaded for a file it serves.
+  const auto state = session_->state();
+  if (state.dev || state.phase != SiteSession::Phase::ready) return;
+  json served = json::array();
+  for (const std::string& path : paths) {
+    if (resolve_static(project_->root, "/" + path).kind == StaticTarget::Kind::file) {
+      served.push_back(path);
+    }
+  }
+  if (!served.empty()) out_.send({{"type", "shell.previewReload"}, {"paths", served}});
 }
 
 void PreviewModule::shutdown() {

@@ -1,7 +1,7 @@
 #pragma once
 // The host's preview: answers the window's `preview`, `shell.siteView`, `shell.serverWatch`,
 // `shell.serverRestart` and `shell.serverStop` with `shell.preview`, `shell.previewIdle`,
-// `shell.previewStatus`, `shell.serverInfo` and `shell.serverLog`. A plain site is served as
+// `shell.previewStatus`, `shell.previewReload`, `shell.serverInfo` and `shell.serverLog`. A plain site is served as
 // soon as its project is current; a dev server starts when the window asks. Whatever runs stops
 // when the project changes and when the host ends.
 
@@ -26,6 +26,9 @@ class PreviewModule final : public Module {
 
   bool handle(const json& message) override;
   void project_changed(const std::optional<Project>& project) override;
+  // The site follows the agent: a site that appears is shown, and a plain site whose files
+  // changed is reloaded in the window (`shell.previewReload`).
+  void files_changed(const Project& project, const std::vector<std::string>& paths) override;
   void shutdown() override;
 
  private:

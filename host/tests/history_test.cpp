@@ -1,4 +1,5 @@
 #include "workspace/history.h"
+#include "workspace/history_module.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,35 @@ class HistoryTest : public ::testing::Test {
     return std::move(*h.value);
   }
 };
+
+TEST(TaskVersion, TheFirstAgentVersionAfterTheAnswer) {
+  auto v = [](const char* sha, const char* at, const char* author) {
+    Version out;
+    out.sha = sha;
+    out.at = at;
+    out.author = author;
+    return out;
+  };
+  // Newest first, as the history lists them.
+  const std::vector<Version> versions = {
+      v("d", "2024-05-01T10:09:00.000Z", "agent"), v("c", "2024-05-01T10:05:00.000Z", "user"),
+      v("b", "2024-05-01T10:03:00.000Z", "agent"), v("a", "2024-05-01T10:01:00.000Z", "agent")};
+  struct Case {
+    std::string answered_at, sha;  // sha "" when none
+  };
+  const std::vector<Case> cases = {
+      {"2024-05-01T10:01:00.700Z", "a"},  // saved within the answer's second
+      {"2024-05-01T10:02:30.000Z", "b"},
+      {"2024-05-01T10:04:00.000Z", "d"},  // the user's own version is not the task's
+      {"2024-05-01T10:10:00.000Z", ""},   // nothing saved after it
+      {"", "d"},                          // no time: the agent's latest
+  };
+  for (const Case& c : cases) {
+    auto found = task_version(versions, c.answered_at);
+    EXPECT_EQ(found ? found->sha : "", c.sha) << c.answered_at;
+  }
+  EXPECT_FALSE(task_version({v("u", "2024-05-01T10:00:00.000Z", "user")}, ""));
+}
 
 TEST_F(HistoryTest, SavesListsDiffsAndRestoresAsANewVersion) {
   TempHome::write(project / "index.html", "<h1>one</h1>\n");

@@ -11,6 +11,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kVersionLimit = 200;
+// Diffs sent with one review; the files beyond are listed without them.
+constexpr std::size_t kReviewDiffs = 60;
 
 std::string text_field(const json& m, const char* key) {
   auto it = m.find(key);
@@ -25,6 +27,21 @@ std::string token_user(const std::string& url) {
 }
 
 }  // namespace
+
+std::optional<Version> task_version(const std::vector<Version>& newest_first,
+                                    const std::string& answered_at) {
+  // Times compare to the second: a version's time has no finer part, and both are UTC ISO
+  // texts of the same form.
+  const std::string from = answered_at.substr(0, 19);
+  std::optional<Version> found;
+  for (const Version& v : newest_first) {
+    if (v.author != "agent") continue;
+    if (from.empty()) return v;
+    if (v.at.substr(0, 19) < from) break;
+    found = v;
+  }
+  return found;
+}
 
 HistoryModule::HistoryModule(Outbox& out, Worker& worker, Workspace& workspace,
                              NativeServices& native, fs::path folder, ProjectById project_by_id)
@@ -49,6 +66,8 @@ bool HistoryModule::handle(const json& m) {
     worker_.post([this, sha = text_field(m, "sha")] { files(sha); });
   } else if (type == "vcs.diff") {
     worker_.post([this, sha = text_field(m, "sha"), file = text_field(m, "file")] { diff(sha, file); });
+  } else if (type == "review" || type == "openDiff") {
+    worker_.post([this, ts = text_field(m, "ts"), path = text_field(m, "path")] { review(ts, path); });
   } else if (type == "vcs.restore") {
     worker_.post([this, sha = text_field(m, "sha")] { restore(sha); });
   } else if (type == "vcs.storage") {
@@ -191,6 +210,35 @@ void HistoryModule::diff(const std::string& sha, const std::string& file) {
   auto text = history->diff(sha, file);
   if (!text.ok()) return error(text.error);
   out_.send({{"type", "shell.vcsDiff"}, {"sha", sha}, {"text", *text.value}});
+}
+
+void HistoryModule::review(const std::string& ts, const std::string& focus) {
+  json message = {{"type", "shell.review"}, {"path", focus}, {"files", json::array()}};
+  auto fail = [&](const std::string& text) {
+    message["error"] = text;
+    out_.send(message);
+  };
+  auto project = workspace_.current_project();
+  std::string why = "Откройте проект.";
+  History* history = project ? history_of(*project, why) : nullptr;
+  if (!history) return fail(why);
+  auto versions = history->versions(kVersionLimit);
+  if (!versions.ok()) return fail(versions.error);
+  auto task = task_version(*versions.value, ts);
+  if (!task) return fail("Версии после этой задачи в истории нет — изменения не сохранились.");
+  auto files = history->files(task->sha);
+  if (!files.ok()) return fail(files.error);
+  message.update({{"sha", task->sha}, {"message", task->message}, {"at", task->at}});
+  std::size_t shown = 0;
+  for (const auto& f : *files.value) {
+    json file = {{"status", f.status}, {"path", f.path}};
+    if (shown++ < kReviewDiffs) {
+      auto text = history->diff(task->sha, f.path);
+      file["diff"] = text.ok() ? *text.value : "";
+    }
+    message["files"].push_back(std::move(file));
+  }
+  out_.send(message);
 }
 
 void HistoryModule::restore(const std::string& sha) {

@@ -1,6 +1,6 @@
 #pragma once
 // The version history panel: versions of the current project with authors and change counts,
-// their files and diffs, saving with a caption, restoring as a new version, and where the
+// their files and diffs, the review of a task's changes from the chat (`review`, `openDiff`), saving with a caption, restoring as a new version, and where the
 // history is kept — on this computer, or also sent to the user's own repository with a token
 // from the keychain. The maker's server needs the service and is refused.
 
@@ -14,6 +14,11 @@
 #include "workspace/history.h"
 
 namespace zhost {
+
+// The version an agent's task saved: the first the agent saved at or after the time of the
+// task's answer (`answered_at`, ISO), or the agent's latest when that time is empty.
+std::optional<Version> task_version(const std::vector<Version>& newest_first,
+                                    const std::string& answered_at);
 
 class HistoryModule : public Module {
  public:
@@ -49,6 +54,9 @@ class HistoryModule : public Module {
             const std::string& note);
   void files(const std::string& sha);
   void diff(const std::string& sha, const std::string& file);
+  // The changes of an agent's task: the version saved after the answer of `ts` (the latest
+  // when empty) against the one before, each file with its diff; `focus` the file to show first.
+  void review(const std::string& ts, const std::string& focus);
   void restore(const std::string& sha);
   void storage(const std::string& storage, const std::string& url, const std::string& token);
   void push(const Project& project);

@@ -3,39 +3,10 @@
 // shows the same after the chat is loaded again.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { repoRoot, startApp } from './harness.mjs';
-
-const buildDir = process.env.ZR_E2E_BUILD_DIR || join(repoRoot, 'build');
-const frontendDir = process.env.ZR_E2E_FRONTEND_DIR || undefined;
-
-// The scripted model server of the host's tests, as a program: prints its address, serves until
-// its input closes.
-async function modelServer(script) {
-  const dir = mkdtempSync(join(tmpdir(), 'zr-model-'));
-  const file = join(dir, 'script.json');
-  writeFileSync(file, JSON.stringify(script));
-  const child = spawn(join(buildDir, 'bin', 'scripted-model-server'), [file], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const url = await new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.setEncoding('utf8');
-    child.stdout.on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve(out.split('\n')[0]);
-    });
-    child.on('exit', (code) => reject(new Error(`model server ended with ${code}`)));
-  });
-  return {
-    url,
-    close() {
-      child.kill('SIGKILL');
-      rmSync(dir, { recursive: true, force: true });
-    },
-  };
-}
+import { startApp } from './harness.mjs';
+import { acceptEdits, buildDir, frontendDir, modelServer } from './model-server.mjs';
 
 // Each direct child of the feed as "class: text", a step group by its header.
 const feedExpr = `[...document.getElementById('log').children].map((c) =>
@@ -51,19 +22,7 @@ test('a task typed in the chat is carried out by the model and restores the same
   });
   const app = await startApp({ host: 'real', buildDir, frontendDir, env: { ZEZODO_MODEL_URL: server.url } });
   try {
-    await app.chat.waitFor(`document.body.classList.contains('full')`, 20000);
-    await app.chat.waitFor(`document.getElementById('ddMode').textContent.includes('Спрашивать')`, 20000);
-    // Files are written without asking from here on (Shift+Tab in the composer).
-    await app.chat.eval(`(document.getElementById('inp').focus(), 1)`);
-    await app.page.key({ key: 'Tab', code: 'Tab', modifiers: ['Shift'] });
-    const settings = join(app.home, '.local', 'share', 'ri.zorevo.desktop', 'settings.json');
-    await app.chat.waitFor(`document.getElementById('ddMode').textContent.includes('Принимать правки')`);
-    for (let i = 0; i < 100; i += 1) {
-      try {
-        if (JSON.parse(readFileSync(settings, 'utf8')).permissionMode === 'acceptEdits') break;
-      } catch { /* not written yet */ }
-      await new Promise((r) => setTimeout(r, 50));
-    }
+    await acceptEdits(app);
 
     await app.page.type('Сделай страницу приветствия');
     await app.page.key({ key: 'Enter', code: 'Enter' });

@@ -34,7 +34,8 @@ test('restore of a stored conversation with every kind of entry', async () => {
     assert.deepEqual(await c.feed(), [
       'msg k-user: ◎ кнопкаСделай сайтЖурнал · 1 стр.npm ERR! boomспасибоЗаметкиabc',
       'msg k-thought: Сначала посмотрю файлы.',
-      'grp: служебное+4 −1Прочитал 1 файл · изменил 1 файл · выполнил 1 команду',
+      // The failed command is named apart, never counted as done.
+      'grp: служебное+4 −1Прочитал 1 файл · изменил 1 файл · не удалось: выполнить 1 команду',
       'msg k-final: Готово, см. файл.',
       'actions: 1 января',
       'files-card: 1 файл изменёнПросмотр#b.csssrc/+4−1',
@@ -44,7 +45,7 @@ test('restore of a stored conversation with every kind of entry', async () => {
       'msg k-denied: Отклонено — команда не выполнена',
       'msg k-denied: Задача прервана',
       'msg k-custom: <b>как есть</b>',
-      'grp: служебноеПрочитал 1 файл',
+      'grp: служебноеНе удалось: прочитать 1 файл',
     ]);
     assert.equal(await app.chat.eval(`document.querySelector('.k-user img.thumb').alt`), 'shot.png');
     const steps = await app.chat.eval(`[...document.querySelectorAll('.step')].map((s) => [s.className, s.querySelector('.step-label').textContent])`);

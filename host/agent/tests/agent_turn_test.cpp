@@ -163,6 +163,8 @@ TEST_F(AgentTurn, PermissionCardAllowsOneWriteAndRefusesAnother) {
   EXPECT_EQ(first["tool"], "write_file");
   EXPECT_EQ(first["detail"], "a.txt");
   EXPECT_NE(first["diff"].get<std::string>().find("+hello"), std::string::npos);
+  EXPECT_EQ(first["head"], "Новый файл");
+  EXPECT_EQ(first["diff"].get<std::string>().rfind("--- /dev/null\n+++ b/a.txt\n", 0), 0u);
   EXPECT_FALSE(std::filesystem::exists(ws.root() / "a.txt"))
       << "nothing is written before the answer";
   reply_card(first, "allow");

@@ -109,6 +109,64 @@ TEST_F(FileTools, WritePlansTheChangeThenAppliesIt) {
   EXPECT_EQ(fresh.value->change.removed, 0);
 }
 
+TEST_F(FileTools, PermissionCardsSayWhatTheWriteDoes) {
+  struct Case {
+    std::string tool;
+    json args;
+    std::string head, action, diff_starts;
+  };
+  const std::vector<Case> cases = {
+      {"write_file",
+       {{"path", "pages/new.html"}, {"content", "<p>new</p>\n"}},
+       "Новый файл",
+       "создать файл",
+       "--- /dev/null\n+++ b/pages/new.html\n@@ -0,0 +1,1 @@\n+<p>new</p>\n"},
+      {"write_file",
+       {{"path", "index.html"}, {"content", "<html>\n</html>\n"}},
+       "Перезапись файла",
+       "перезаписать файл целиком",
+       "--- a/index.html\n+++ b/index.html\n"},
+      {"write_file",
+       {{"path", "index.html"}, {"content", "<html>\n<h1>Привет</h1>\n</html>\n"}},
+       "Файл не изменится",
+       "записать то же содержимое — файл не изменится",
+       ""},
+      {"edit_file",
+       {{"path", "css/a.css"}, {"old_string", "red"}, {"new_string", "blue"}},
+       "Правка файла",
+       "изменить файл",
+       "--- a/css/a.css\n+++ b/css/a.css\n"},
+      {"edit_file",
+       {{"path", "css/a.css"}, {"old_string", "red"}, {"new_string", "red"}},
+       "Файл не изменится",
+       "записать то же содержимое — файл не изменится",
+       ""},
+  };
+  for (const Case& c : cases) {
+    auto plan = plan_write(root, c.tool, c.args, false);
+    ASSERT_TRUE(plan.ok()) << plan.error;
+    WriteCard card = write_card(c.tool, *plan.value);
+    EXPECT_EQ(card.head, c.head) << c.args;
+    EXPECT_EQ(card.action, c.action) << c.args;
+    EXPECT_EQ(plan.value->change.diff.substr(0, c.diff_starts.size()), c.diff_starts) << c.args;
+    EXPECT_EQ(plan.value->change.diff.empty(), c.diff_starts.empty()) << c.args;
+  }
+}
+
+TEST_F(FileTools, AWriteThatChangesNothingLeavesTheFileAndReportsNoChange) {
+  const fs::path page = root / "index.html";
+  const auto stamp = fs::last_write_time(page);
+  auto plan = plan_write(root, "write_file",
+                         {{"path", "index.html"}, {"content", "<html>\n<h1>Привет</h1>\n</html>\n"}},
+                         true);
+  ASSERT_TRUE(plan.ok()) << plan.error;
+  auto r = apply_write(*plan.value);
+  EXPECT_TRUE(r.ok);
+  EXPECT_FALSE(r.change) << "nothing to count as changed";
+  EXPECT_EQ(r.text, "index.html: содержимое то же — файл не изменился");
+  EXPECT_EQ(fs::last_write_time(page), stamp);
+}
+
 TEST_F(FileTools, EditReplacesExactlyOneFragmentUnlessAskedForAll) {
   write_file(root / "app.js", "let a = 1;\nlet b = 1;\nlet c = 2;\n");
   struct Case {

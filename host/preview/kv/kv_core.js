@@ -25,6 +25,7 @@ function kvCommand(data) {
       return { kv: data.kv, on: data.on === true };
     case 'pinsClear':
     case 'where':
+    case 'reload':
       return { kv: data.kv };
     default:
       return null;
@@ -188,6 +189,29 @@ function kvTextEdit(oldText, newText, info) {
 function kvWhere(loc, scrollX, scrollY) {
   return { kv: true, type: 'where', path: String(loc.pathname || '/') + (loc.search || '') + (loc.hash || ''),
     scrollX: Math.round(scrollX || 0), scrollY: Math.round(scrollY || 0) };
+}
+
+// Before the page reloads itself it notes where it was, so the new page can scroll back to
+// the same place (when it is the same page).
+var KV_SCROLL_KEY = '__zezodoKvScroll';
+
+function kvScrollNote(loc, scrollX, scrollY) {
+  return JSON.stringify({ path: String(loc.pathname || '/') + (loc.search || ''),
+    x: Math.round(scrollX || 0), y: Math.round(scrollY || 0) });
+}
+
+// Where to scroll after a reload, or null: the note must be of this page and well formed.
+function kvScrollBack(note, loc) {
+  var data;
+  try {
+    data = JSON.parse(String(note));
+  } catch (e) {
+    return null;
+  }
+  if (!data || typeof data !== 'object') return null;
+  if (data.path !== String(loc.pathname || '/') + (loc.search || '')) return null;
+  if (typeof data.x !== 'number' || typeof data.y !== 'number' || !isFinite(data.x) || !isFinite(data.y)) return null;
+  return { x: data.x, y: data.y };
 }
 
 // Pins are numbered from 1 in the order they were set; removing one renumbers the rest.

@@ -25,6 +25,33 @@ function post(msg) {
   }
 }
 
+// The project's files changed: the page reloads where it is, scroll included.
+function reloadInPlace() {
+  try {
+    sessionStorage.setItem(KV_SCROLL_KEY, kvScrollNote(location, window.scrollX, window.scrollY));
+  } catch (e) {
+    // no storage here: the page still reloads, from its top
+  }
+  post({ kv: true, type: 'reloading' });
+  location.reload();
+}
+
+function scrollBackAfterReload() {
+  var note = null;
+  try {
+    note = sessionStorage.getItem(KV_SCROLL_KEY);
+    sessionStorage.removeItem(KV_SCROLL_KEY);
+  } catch (e) {
+    return;
+  }
+  if (note === null) return;
+  var at = kvScrollBack(note, location);
+  if (!at) return;
+  var go = function () { window.scrollTo(at.x, at.y); };
+  if (document.readyState === 'complete') go();
+  else window.addEventListener('load', go);
+}
+
 function pageInfo() {
   return { path: location.pathname + location.search + location.hash, title: document.title };
 }
@@ -401,6 +428,7 @@ window.addEventListener('message', function (e) {
   else if (cmd.kv === 'design') setDesigning(cmd.on);
   else if (cmd.kv === 'pinsClear') clearPins();
   else if (cmd.kv === 'where') post(kvWhere(location, window.scrollX, window.scrollY));
+  else if (cmd.kv === 'reload') reloadInPlace();
 });
 window.addEventListener('mousemove', onMove, true);
 ['mousedown', 'mouseup', 'pointerdown', 'pointerup', 'dblclick', 'auxclick', 'contextmenu']
@@ -410,5 +438,6 @@ window.addEventListener('keydown', onKey, true);
 window.addEventListener('scroll', onLayout, true);
 window.addEventListener('resize', onLayout);
 
+scrollBackAfterReload();
 post({ kv: true, type: 'pickerReady' });
 post({ kv: true, type: 'designReady' });

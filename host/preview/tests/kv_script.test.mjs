@@ -39,6 +39,7 @@ test('window commands are recognised and everything else is refused', () => {
     [{ kv: 'design' }, { kv: 'design', on: false }],
     [{ kv: 'pinsClear', extra: 1 }, { kv: 'pinsClear' }],
     [{ kv: 'where' }, { kv: 'where' }],
+    [{ kv: 'reload', url: 'https://elsewhere.invalid/' }, { kv: 'reload' }],
     [{ kv: true, type: 'where' }, null],
     [{ kv: 'eval', code: 'x' }, null],
     [{ type: 'pick' }, null],
@@ -47,6 +48,22 @@ test('window commands are recognised and everything else is refused', () => {
   ];
   for (const [input, want] of cases) {
     assert.deepEqual(JSON.parse(JSON.stringify(core.kvCommand(input))), want, JSON.stringify(input));
+  }
+});
+
+test('a reload comes back to the same place of the same page only', () => {
+  const loc = { pathname: '/about.html', search: '?a=1', hash: '#team' };
+  const note = core.kvScrollNote(loc, 10.4, 820.6);
+  const cases = [
+    ['the same page', note, loc, { x: 10, y: 821 }],
+    ['another page', note, { pathname: '/index.html', search: '' }, null],
+    ['another query', note, { pathname: '/about.html', search: '?a=2' }, null],
+    ['not JSON', '{', loc, null],
+    ['no numbers', JSON.stringify({ path: '/about.html?a=1', x: 'a', y: 1 }), loc, null],
+    ['null', 'null', loc, null],
+  ];
+  for (const [name, input, where, want] of cases) {
+    assert.deepEqual(JSON.parse(JSON.stringify(core.kvScrollBack(input, where))), want, name);
   }
 });
 
