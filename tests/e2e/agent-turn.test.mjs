@@ -3,39 +3,12 @@
 // shows the same after the chat is loaded again.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { repoRoot, startApp } from './harness.mjs';
+import { startApp } from './harness.mjs';
+import { buildDir, modelServer } from './model-server.mjs';
 
-const buildDir = process.env.ZR_E2E_BUILD_DIR || join(repoRoot, 'build');
 const frontendDir = process.env.ZR_E2E_FRONTEND_DIR || undefined;
-
-// The scripted model server of the host's tests, as a program: prints its address, serves until
-// its input closes.
-async function modelServer(script) {
-  const dir = mkdtempSync(join(tmpdir(), 'zr-model-'));
-  const file = join(dir, 'script.json');
-  writeFileSync(file, JSON.stringify(script));
-  const child = spawn(join(buildDir, 'bin', 'scripted-model-server'), [file], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const url = await new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.setEncoding('utf8');
-    child.stdout.on('data', (d) => {
-      out += d;
-      if (out.includes('\n')) resolve(out.split('\n')[0]);
-    });
-    child.on('exit', (code) => reject(new Error(`model server ended with ${code}`)));
-  });
-  return {
-    url,
-    close() {
-      child.kill('SIGKILL');
-      rmSync(dir, { recursive: true, force: true });
-    },
-  };
-}
 
 // Each direct child of the feed as "class: text", a step group by its header.
 const feedExpr = `[...document.getElementById('log').children].map((c) =>
