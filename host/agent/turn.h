@@ -24,7 +24,7 @@ struct TurnRequest {
   json attachments = json::array();  // what the user attached in the composer
   // The ids under which the page shows this text as pending: sent while a task ran, waiting to
   // be taken into it.
-  std::vector<std::string> pending;
+  std::vector<std::string> pending = {};
 };
 
 struct ContextFigures {
