@@ -80,10 +80,14 @@ test('every way of opening a conversation shows exactly its own messages', async
       await feedBecomes(app, conv.b1, 'b1 after its task');
 
       // The side bar: every ordered pair of the three, across projects and within one.
-      await clickAt(app, `${rowWith('Альфа')}.querySelector('.sb-chev')`);
+      const project = { a1: 'Альфа', a2: 'Альфа', b1: 'Бета' };
       const order = ['a1', 'a2', 'a1', 'b1', 'a2', 'b1'];
       for (const name of order) {
-        await app.page.waitFor(`!!${rowWith(title[name])}`, 15000);
+        // A project that is not current shows its conversations once unfolded.
+        if (!(await app.page.eval(`!!${rowWith(title[name])}`))) {
+          await clickAt(app, `${rowWith(project[name])}.querySelector('.sb-chev')`);
+          await app.page.waitFor(`!!${rowWith(title[name])}`, 15000);
+        }
         await clickAt(app, rowWith(title[name]));
         await feedBecomes(app, conv[name], `side bar → ${name}`);
         await app.page.waitFor(`${rowWith(title[name])}.classList.contains('sel')`, 15000);
