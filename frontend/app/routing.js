@@ -28,7 +28,7 @@ export function routeHost(m, viewSid, hasThread, restore = globalThis.ZezodoRest
   }
   let sid = viewSid;
   if (m.type === 'reset') {
-    sid = '';
+    sid = text(m.sid);  // the new conversation, when the host names it
   } else if (m.sid !== undefined && m.sid !== null && m.sid !== '' && m.sid !== viewSid) {
     return result(viewSid);
   }

@@ -16,6 +16,8 @@ import { putText } from './composer_field.js';
 import { closeSessions } from './sessions_list.js';
 import { setTitle } from './tabs.js';
 import { kindById } from './kinds.js';
+import { onQueue } from './queue.js';
+import { onPending } from './pending.js';
 import { toolOfEntry, resultOk } from './restore_rules.js';
 
 function forgetTurn() {
@@ -39,6 +41,8 @@ export function onReset(msg) {
     S.pendingKind = null;
   }
   showStart();
+  onQueue({});
+  onPending({});
   if (S.pendingText !== null) {
     putText(S.pendingText);
     S.pendingText = null;
@@ -109,6 +113,9 @@ export function onRestore(msg) {
     showWaiting();
   }
   if (!entries.length) showStart();
+  // What waits for this conversation's agent, not for the one shown before.
+  onQueue({ items: msg.queue });
+  onPending({ items: msg.pending });
   redrawHint();
   scrollBottom(true);
 }

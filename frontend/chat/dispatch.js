@@ -1,7 +1,7 @@
 // Every accepted message goes through here, in one fixed order: the conversation filter, messages
 // outside the turn, the waiting indicator, turn state, the owning handler, and otherwise the feed.
 import { S, handlers } from './state.js';
-import { route, endsTurn, CLEARS_WAITING, AFTER_STREAM, STOPPED_TEXT } from './dispatch_rules.js';
+import { activeAfter, route, endsTurn, CLEARS_WAITING, AFTER_STREAM, STOPPED_TEXT } from './dispatch_rules.js';
 import { hideWaiting, showWaiting } from './waiting.js';
 import { closeThinking } from './thinking.js';
 import { removeStream } from './stream.js';
@@ -9,8 +9,10 @@ import { closeOpenSteps } from './steps.js';
 import { statusOff } from './status_line.js';
 import { redrawHint } from './hint.js';
 import { addMessage } from './messages.js';
+import { takePending } from './pending.js';
 
 export function dispatch(msg) {
+  S.sid = activeAfter(msg, S.sid);
   const where = route(msg, S.sid);
   if (where === 'drop') return;
   if (where === 'outside') {
@@ -49,6 +51,7 @@ export function dispatch(msg) {
     redrawHint();
   }
   const fields = msg.type === 'user' ? { auto: msg.auto, attach: msg.attach, files: msg.files } : {};
+  if (msg.type === 'user') takePending(msg.taken);
   addMessage(msg.type, msg.text, msg.ts, fields);
 }
 

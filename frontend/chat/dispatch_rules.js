@@ -7,7 +7,7 @@ export const CLEARS_WAITING = new Set(['delta', 'reasoning', 'step', 'plan', 'ag
 
 // Types that their own handler takes completely; the dispatch ends there.
 export const OWN_HANDLER = new Set(['webInbox', 'reset', 'tabs', 'sessions', 'title', 'restore', 'models',
-  'tariff', 'restoreInput', 'usage', 'settings', 'busy', 'project', 'queue', 'image', 'workspace', 'kinds',
+  'tariff', 'restoreInput', 'usage', 'settings', 'busy', 'project', 'queue', 'pending', 'image', 'workspace', 'kinds',
   'identity', 'context', 'clearAttachments', 'cardDone', 'mode', 'todos', 'ask', 'planReady', 'approval',
   'attached', 'route', 'plan', 'subtask', 'questions', 'agreement', 'agreementMockup', 'agreementDone', 'offer',
   'connectors', 'budget', 'access', 'reasoning', 'step', 'stepOut', 'stepDone', 'delta']);
@@ -16,6 +16,13 @@ export const OWN_HANDLER = new Set(['webInbox', 'reset', 'tabs', 'sessions', 'ti
 export const AFTER_STREAM = new Set(['notify', 'updateBanner', 'contextParts']);
 
 export const STOPPED_TEXT = 'Задача прервана';
+
+// `reset` and `restore` are what put a conversation on screen: the one they name becomes the
+// active one instead of being measured against it (the tab strip may follow later, or never).
+export function activeAfter(msg, activeSid) {
+  const puts = msg && (msg.type === 'reset' || msg.type === 'restore');
+  return puts && typeof msg.sid === 'string' && msg.sid ? msg.sid : activeSid;
+}
 
 // What becomes of one message: 'drop', 'outside', 'own' or 'feed'.
 export function route(msg, activeSid) {

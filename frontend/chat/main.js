@@ -19,6 +19,7 @@ import { onReasoning } from './thinking.js';
 import { onStep, onStepOut, onStepDone } from './step_messages.js';
 import { onRoute, imageCard } from './feed_cards.js';
 import { onQueue } from './queue.js';
+import { onPending } from './pending.js';
 import { onWorkspace } from './workspace_chip.js';
 import { setOfferedKinds } from './slash_menu.js';
 import { onNotify } from './notify.js';
@@ -46,7 +47,7 @@ const table = {
   project: () => {}, reset: onReset, restore: onRestore, busy: onBusy, tabs: onTabs, sessions: onSessions,
   title: (m) => setTitle(m.text), notify: onNotify, delta: onDelta, reasoning: onReasoning,
   step: onStep, stepOut: onStepOut, stepDone: onStepDone, route: onRoute, image: imageCard,
-  snippetOut: onSnippetOut, snippetDone: onSnippetDone, queue: onQueue, attached: onAttached,
+  snippetOut: onSnippetOut, snippetDone: onSnippetDone, queue: onQueue, pending: onPending, attached: onAttached,
   clearAttachments, restoreInput: onRestoreInput, workspace: onWorkspace, settings: onSettings,
   mode: onMode, context: onContext, kinds: (m) => setOfferedKinds(m.items),
 };

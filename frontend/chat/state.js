@@ -9,7 +9,7 @@ export const S = {
   busy: false, // conversation view
   empty: true, // start screen / feed
   interrupted: false, // status line, composer
-  sid: '', // tabs: the conversation on screen
+  sid: '', // tabs, dispatch (reset, restore): the conversation on screen
   lastSent: '', // composer
   kind: null, // start screen: chosen kind id
   kindOpts: null,

@@ -4,7 +4,7 @@ import { visibleText, cleanAnswer, callName } from '../chat/protocol_text.js';
 import { userPieces, linkTokens } from '../chat/user_text.js';
 import { deliveryHow, hintText, valuePieces, linkValue } from '../chat/composer_rules.js';
 import { slashQuery, matchCommands } from '../chat/slash_rules.js';
-import { route, endsTurn } from '../chat/dispatch_rules.js';
+import { activeAfter, route, endsTurn } from '../chat/dispatch_rules.js';
 import { toolOfEntry, resultOk } from '../chat/restore_rules.js';
 import { readSaved, writeSaved } from '../chat/saved_state.js';
 import { startModes, nextPermission } from '../chat/modes.js';
@@ -137,6 +137,25 @@ test('routing of incoming messages', () => {
   assert.ok(endsTurn({ type: 'final' }));
   assert.ok(endsTurn({ type: 'error', sid: 'a' }));
   assert.ok(!endsTurn({ type: 'error' }));
+});
+
+test('the conversation put on screen becomes the active one before the filter', () => {
+  const cases = [
+    // [message, active before, active after, route]
+    [{ type: 'restore', sid: 'b' }, 'a', 'b', 'own'],
+    [{ type: 'reset', sid: 'n' }, 'a', 'n', 'own'],
+    [{ type: 'restore' }, 'a', 'a', 'own'],
+    [{ type: 'restore', sid: '' }, 'a', 'a', 'own'],
+    [{ type: 'reset', sid: 5 }, 'a', 'a', 'own'],
+    [{ type: 'step', sid: 'b' }, 'a', 'a', 'drop'],
+    [{ type: 'tabs', sid: 'b' }, 'a', 'a', 'drop'],
+    [null, 'a', 'a', 'drop'],
+  ];
+  for (const [msg, before, after, where] of cases) {
+    const sid = activeAfter(msg, before);
+    assert.equal(sid, after, JSON.stringify(msg));
+    assert.equal(route(msg, sid), where, JSON.stringify(msg));
+  }
 });
 
 test('stored tool entries, including legacy text', () => {

@@ -63,7 +63,9 @@ class AgentModule : public Module {
   void work(std::shared_ptr<Conversation> c, TurnRequest request);
   TurnOutcome run_task(Conversation& c, const Project& project, const TurnRequest& request,
                        StopSignal& stop);
-  void send_queue(const Conversation& c);  // with mutex_ held
+  // The queue and the steering not taken yet, with mutex_ held: a message taken into the task is
+  // said after the list that showed it pending.
+  void send_queue(const Conversation& c);
   // Never with mutex_ held: it asks the conversation store for titles.
   void update_close_guard();
   void refresh_close_guard();  // with guard_mutex_ held
@@ -173,7 +175,9 @@ void AgentModule::take_message(const json& m) {
         c->stop = std::make_shared<StopSignal>();
       }
       if (delivery == ConversationRun::Delivery::interrupt) c->stop->stop();
-      if (delivery == ConversationRun::Delivery::queue) send_queue(*c);
+      if (delivery == ConversationRun::Delivery::queue ||
+          delivery == ConversationRun::Delivery::steer)
+        send_queue(*c);
     }
   }
   if (!answered.empty()) {
@@ -366,6 +370,7 @@ TurnOutcome AgentModule::run_task(Conversation& c, const Project& project,
 
 void AgentModule::send_queue(const Conversation& c) {
   send({{"type", "queue"}, {"items", c.run.queue_items()}, {"sid", c.sid}});
+  send({{"type", "pending"}, {"items", c.run.pending_items()}, {"sid", c.sid}});
 }
 
 void AgentModule::update_close_guard() {
@@ -407,11 +412,16 @@ void AgentModule::refresh_close_guard() {
 json AgentModule::conversation_state(const std::string& /*project_id*/, const std::string& sid) {
   bool busy = false;
   bool resend = false;
+  json queue = json::array(), pending = json::array();
   auto waiting = cards_.waiting(sid);
   {
     std::lock_guard lock(mutex_);
     auto it = conversations_.find(sid);
     busy = it != conversations_.end() && it->second->run.running();
+    if (it != conversations_.end()) {
+      queue = it->second->run.queue_items();
+      pending = it->second->run.pending_items();
+    }
     if (!waiting.empty()) {
       auto now = std::chrono::steady_clock::now();
       auto& last = cards_resent_[sid];
@@ -427,7 +437,7 @@ json AgentModule::conversation_state(const std::string& /*project_id*/, const st
       for (const json& card : waiting) send(card);
     });
   }
-  return {{"busy", busy}, {"waiting", !waiting.empty()}};
+  return {{"busy", busy}, {"waiting", !waiting.empty()}, {"queue", queue}, {"pending", pending}};
 }
 
 void AgentModule::spawn(std::function<void()> task) {

@@ -22,6 +22,7 @@ ConversationRun::Delivery ConversationRun::deliver(const TurnRequest& request,
     return Delivery::interrupt;
   }
   steer_.push_back(request);
+  steer_.back().pending = {random_hex(6)};
   return Delivery::steer;
 }
 
@@ -38,6 +39,7 @@ std::optional<TurnRequest> ConversationRun::next_after(bool stopped) {
     for (std::size_t i = 1; i < steer_.size(); ++i) {
       next->text += "\n\n" + steer_[i].text;
       for (const json& a : steer_[i].attachments) next->attachments.push_back(a);
+      for (const std::string& id : steer_[i].pending) next->pending.push_back(id);
     }
     steer_.clear();
   } else if (stopped) {
@@ -46,7 +48,10 @@ std::optional<TurnRequest> ConversationRun::next_after(bool stopped) {
     next = queue_.front().request;
     queue_.pop_front();
   }
-  for (TurnRequest& kept : take_steer()) queue_.push_back({random_hex(6), std::move(kept)});
+  for (TurnRequest& kept : take_steer()) {
+    kept.pending.clear();  // no longer pending: it waits in the queue
+    queue_.push_back({random_hex(6), std::move(kept)});
+  }
   running_ = next.has_value();
   return next;
 }
@@ -60,6 +65,7 @@ std::optional<TurnRequest> ConversationRun::queue_now(const std::string& id, boo
     queue_.erase(it);
     if (running_) {
       steer_.push_back(request);
+      steer_.back().pending = {id};
       return std::nullopt;
     }
     running_ = true;
@@ -82,6 +88,13 @@ bool ConversationRun::queue_drop(const std::string& id) {
 json ConversationRun::queue_items() const {
   json items = json::array();
   for (const Queued& q : queue_) items.push_back({{"id", q.id}, {"text", q.request.text}});
+  return items;
+}
+
+json ConversationRun::pending_items() const {
+  json items = json::array();
+  for (const TurnRequest& r : steer_)
+    for (const std::string& id : r.pending) items.push_back({{"id", id}, {"text", r.text}});
   return items;
 }
 

@@ -21,7 +21,7 @@ class ConversationRun {
   // unknown). `start` means the caller starts a task with it.
   Delivery deliver(const TurnRequest& request, const std::string& how);
 
-  // Steering messages for the running task, taken once.
+  // Steering messages for the running task, taken once; each keeps its `pending` id.
   std::vector<TurnRequest> take_steer();
 
   // The task that ended was `stopped` or not; the next one to run, or nothing (the
@@ -36,7 +36,8 @@ class ConversationRun {
 
   bool running() const { return running_; }
   bool idle() const { return !running_ && queue_.empty(); }
-  json queue_items() const;  // [{id, text}]
+  json queue_items() const;    // [{id, text}]
+  json pending_items() const;  // steering not taken yet: [{id, text}]
 
  private:
   struct Queued {
@@ -45,7 +46,7 @@ class ConversationRun {
   };
   bool running_ = false;
   bool paused_ = false;  // the queue waits after a stop
-  std::vector<TurnRequest> steer_;
+  std::vector<TurnRequest> steer_;  // each with its one `pending` id
   std::deque<Queued> queue_;
   std::optional<TurnRequest> interrupt_;
 };

@@ -93,7 +93,7 @@ json Turn::initial_messages(std::size_t budget) {
 }
 
 TurnOutcome Turn::run() {
-  feed_.user(request_.text, attachment_fields(request_.attachments));
+  feed_.user(request_.text, attachment_fields(request_.attachments), request_.pending);
   deps_.workspace.conversation_touched(project_.id, feed_.sid());
   if (stop_.stopped()) return stopped("");
   auto endpoint = deps_.models.endpoint(request_.power);
@@ -112,7 +112,7 @@ TurnOutcome Turn::run() {
     if (stop_.stopped()) return stopped("");
     if (deps_.take_steer) {
       for (const TurnRequest& steer : deps_.take_steer()) {
-        feed_.user(steer.text, attachment_fields(steer.attachments));
+        feed_.user(steer.text, attachment_fields(steer.attachments), steer.pending);
         messages.push_back({{"role", "user"}, {"content", for_the_model(steer)}});
       }
     }

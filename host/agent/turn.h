@@ -22,6 +22,9 @@ struct TurnRequest {
   std::string power = "auto";        // the model choice
   std::string kind;                  // kind of work of the conversation
   json attachments = json::array();  // what the user attached in the composer
+  // The ids under which the page shows this text as pending: sent while a task ran, waiting to
+  // be taken into it.
+  std::vector<std::string> pending = {};
 };
 
 struct ContextFigures {

@@ -38,13 +38,15 @@ void TurnFeed::store(json entry) {
   }
 }
 
-void TurnFeed::user(const std::string& text, const json& fields) {
+void TurnFeed::user(const std::string& text, const json& fields,
+                    const std::vector<std::string>& taken) {
   std::string ts = iso_now();
   json entry = {{"kind", "user"}, {"text", text}};
   if (!fields.empty()) entry["meta"] = fields;
   store(std::move(entry));
   json message = fields;
   message.update({{"type", "user"}, {"text", text}, {"ts", ts}});
+  if (!taken.empty()) message["taken"] = taken;
   send(std::move(message));
 }
 

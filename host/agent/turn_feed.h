@@ -4,6 +4,7 @@
 // conversation at once, so a host killed mid-turn loses nothing already shown.
 
 #include <string>
+#include <vector>
 
 #include "agent/tool_result.h"
 #include "base/module.h"
@@ -14,8 +15,10 @@ class TurnFeed {
  public:
   TurnFeed(Outbox& out, Workspace& workspace, std::string project_id, std::string sid);
 
-  // `fields`: the message's `files` and `attach`, kept in the entry's `meta` as well.
-  void user(const std::string& text, const json& fields = json::object());
+  // `fields`: the message's `files` and `attach`, kept in the entry's `meta` as well. `taken`:
+  // the ids under which the page showed this text as waiting to be taken; it is taken now.
+  void user(const std::string& text, const json& fields = json::object(),
+            const std::vector<std::string>& taken = {});
   void delta(const std::string& piece) { send({{"type", "delta"}, {"text", piece}}); }
   void reasoning(const std::string& piece) { send({{"type", "reasoning"}, {"text", piece}}); }
   void thought(const std::string& text);

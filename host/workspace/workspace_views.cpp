@@ -150,7 +150,7 @@ void WorkspaceModule::show_active() {
   auto info = v.project ? store_.find(v.project->id, sid) : std::nullopt;
   if (!info) {
     // A new conversation: the start screen, and the window follows this conversation's events.
-    out_.send({{"type", "reset"}, {"keepKind", false}});
+    out_.send({{"type", "reset"}, {"keepKind", false}, {"sid", sid}});
     out_.send({{"type", "shell.view"}, {"sid", sid}});
     return;
   }
@@ -163,7 +163,7 @@ void WorkspaceModule::show_active() {
                   {"entries", entries.ok() ? *entries.value : json::array()},
                   {"busy", false}};
   json state = state_of(v.project->id, sid);
-  for (const char* key : {"busy", "plan", "subtaskStatus", "live"})
+  for (const char* key : {"busy", "plan", "subtaskStatus", "live", "queue", "pending"})
     if (state.contains(key)) message[key] = state[key];
   out_.send(message);
 }

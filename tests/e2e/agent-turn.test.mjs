@@ -71,3 +71,58 @@ test('with no model server the message stays and the chat says how to connect on
     await app.close();
   }
 });
+
+test('a message sent while the agent works shows at once and is taken into the running task', async () => {
+  const server = await modelServer({
+    replies: [
+      { content: Array.from({ length: 15 }, (_, i) => (i ? ' шаг' : 'Смотрю')), delayMs: 400,
+        calls: [{ name: 'list_dir', arguments: { path: '' } }] },
+      { content: 'Учёл подвал.' },
+    ],
+  });
+  const app = await startApp({ host: 'real', buildDir, frontendDir, env: { ZEZODO_MODEL_URL: server.url } });
+  try {
+    await app.chat.waitFor(`document.body.classList.contains('full')`, 20000);
+    // Every pending message the chat ever drew, however short its stay.
+    await app.chat.eval(`(window.sawPending = [], new MutationObserver(() => {
+      for (const el of document.querySelectorAll('#pending .msg.pending')) {
+        const line = el.textContent + ' | ' + document.getElementById('pending').hidden;
+        if (!window.sawPending.includes(line)) window.sawPending.push(line);
+      }
+    }).observe(document.getElementById('pending'), { childList: true, subtree: true, attributes: true }), 1)`);
+    await app.chat.eval(`(document.getElementById('inp').focus(), 1)`);
+    await app.page.type('Сделай страницу');
+    await app.page.key({ key: 'Enter', code: 'Enter' });
+    await app.chat.waitFor(`document.getElementById('log').textContent.includes('Смотрю')`, 30000);
+    assert.equal(await app.chat.eval(`document.getElementById('status').hidden`), false);
+
+    await app.page.type('И добавь подвал');
+    await app.page.key({ key: 'Enter', code: 'Enter' });
+    await app.chat.waitFor(`window.sawPending.length > 0`, 15000);
+    assert.deepEqual(await app.chat.eval(`window.sawPending`),
+      ['И добавь подвалЖдёт — агент прочтёт после текущего шага | false']);
+
+    await app.chat.waitFor(`document.querySelector('#log .k-final')?.textContent === 'Учёл подвал.'`, 30000);
+    await app.chat.waitFor(`document.getElementById('status').hidden`, 20000);
+    const shown = `[...document.querySelectorAll('#log .msg')].map((m) => m.className.split(' ')[1])`;
+    const live = await app.chat.eval(shown);
+    assert.deepEqual(live, ['k-user', 'k-thought', 'k-user', 'k-final']);
+    assert.equal(await app.chat.eval(`document.querySelectorAll('#log .k-user')[1].textContent`), 'И добавь подвал');
+    assert.equal(await app.chat.eval(`document.getElementById('pending').hidden`), true);
+
+    // The model read it in the same task, after the step it was busy with, and no task followed.
+    const requests = await server.requests();
+    assert.equal(requests.length, 2);
+    const roles = requests[1].messages.map((m) => m.role);
+    assert.deepEqual(roles, ['system', 'user', 'assistant', 'tool', 'user']);
+    assert.equal(requests[1].messages.at(-1).content, 'И добавь подвал');
+
+    // Stored where the agent took it.
+    await app.chat.eval(`(window.beforeReload = true, location.reload(), 1)`).catch(() => {});
+    await app.chat.waitFor(`!window.beforeReload && document.querySelector('#log .k-final')?.textContent === 'Учёл подвал.'`, 20000);
+    assert.deepEqual(await app.chat.eval(shown), live);
+  } finally {
+    await app.close();
+    server.close();
+  }
+});

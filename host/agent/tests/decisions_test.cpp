@@ -101,6 +101,51 @@ TEST(ConversationRun, LateSteeringBecomesOneTaskWithEveryAttachment) {
   EXPECT_EQ(next->attachments.size(), 2u);
 }
 
+TEST(ConversationRun, SteeringIsPendingUntilTakenOrQueued) {
+  ConversationRun run;
+  run.deliver(req("task"), "");
+  EXPECT_TRUE(run.pending_items().empty());
+
+  // Taken by the running task: it leaves the pending list with the id the page showed it under.
+  run.deliver(req("a"), "steer");
+  auto pending = run.pending_items();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0]["text"], "a");
+  auto taken = run.take_steer();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].pending, std::vector<std::string>{pending[0]["id"].get<std::string>()});
+  EXPECT_TRUE(run.pending_items().empty());
+
+  // Too late for the task: the next task takes every one of them.
+  run.deliver(req("b"), "steer");
+  run.deliver(req("c"), "");
+  pending = run.pending_items();
+  ASSERT_EQ(pending.size(), 2u);
+  auto next = run.next_after(false);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->pending, (std::vector<std::string>{pending[0]["id"], pending[1]["id"]}));
+  EXPECT_TRUE(run.pending_items().empty());
+
+  // "Now" on a queued item makes it pending under its queue id.
+  run.deliver(req("q"), "queue");
+  std::string id = run.queue_items()[0]["id"];
+  bool found = false;
+  run.queue_now(id, found);
+  pending = run.pending_items();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0]["id"], id);
+
+  // A stop moves what was never taken to the queue, where it no longer counts as pending.
+  EXPECT_FALSE(run.next_after(true));
+  EXPECT_TRUE(run.pending_items().empty());
+  auto queued = run.queue_items();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0]["text"], "q");
+  auto now = run.queue_now(queued[0]["id"], found);
+  ASSERT_TRUE(now);
+  EXPECT_TRUE(now->pending.empty());
+}
+
 TEST(ConversationRun, InterruptRunsNextAndKeepsAnEarlierInterruption) {
   ConversationRun run;
   run.deliver(req("long task"), "");

@@ -1,6 +1,7 @@
 // The scripted model server as a program, for tests that drive the whole application: reads the
 // script (see scripted_model_server.h) from the file given, prints its address on one line, and
-// serves until its standard input closes.
+// serves until its standard input closes. A line "requests" on its input is answered with one
+// line: the bodies of the chat requests received so far, as a JSON array.
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
   std::cout << server.url() << std::endl;
   std::string line;
   while (std::getline(std::cin, line)) {
+    if (line == "requests") std::cout << nlohmann::json(server.requests()).dump() << std::endl;
   }
 }
