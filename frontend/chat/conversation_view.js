@@ -75,7 +75,9 @@ function restoreEntry(entry, pending) {
     return pending;
   }
   const kind = typeof entry.kind === 'string' && entry.kind ? entry.kind : 'note';
-  addMessage(kind, text, entry.ts, kind === 'user' ? { auto: meta.auto, attach: meta.attach, files: meta.files } : {});
+  const fields = kind === 'user' ? { auto: meta.auto, attach: meta.attach, files: meta.files }
+    : kind === 'error' ? { retry: meta.retry === true } : {};
+  addMessage(kind, text, entry.ts, fields);
   return pending;
 }
 

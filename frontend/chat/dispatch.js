@@ -50,7 +50,8 @@ export function dispatch(msg) {
     S.interrupted = true;
     redrawHint();
   }
-  const fields = msg.type === 'user' ? { auto: msg.auto, attach: msg.attach, files: msg.files } : {};
+  const fields = msg.type === 'user' ? { auto: msg.auto, attach: msg.attach, files: msg.files }
+    : msg.type === 'error' ? { retry: msg.retry === true } : {};
   if (msg.type === 'user') takePending(msg.taken);
   addMessage(msg.type, msg.text, msg.ts, fields);
 }

@@ -39,6 +39,16 @@ function continueButton() {
   return [h('br'), button];
 }
 
+// A model that failed or answered nothing: the same task, sent again as the user wrote it.
+function retryButton(task) {
+  const button = h('button', { type: 'button', class: 'lime retry' }, 'Повторить');
+  button.addEventListener('click', () => {
+    button.disabled = true;
+    send('send', { text: task, ...currentModes(), how: 'queue' });
+  });
+  return [h('br'), button];
+}
+
 const kindClass = (kind) => `k-${kind.replace(/[^\w-]/g, '_')}`;
 
 export function addMessage(kind, rawText, ts, fields = {}) {
@@ -53,6 +63,7 @@ export function addMessage(kind, rawText, ts, fields = {}) {
   else if (kind === 'user') renderUser(el, text, fields);
   else el.append(kind === 'denied' ? deniedText(text) : text);
   if (CAN_CONTINUE[kind]?.test(text)) el.append(...continueButton());
+  else if (kind === 'error' && fields.retry && S.task) el.append(...retryButton(S.task));
   if (kind === 'user') {
     S.task = text;
     S.changed.clear();

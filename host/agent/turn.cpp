@@ -99,7 +99,7 @@ TurnOutcome Turn::run() {
   auto endpoint = deps_.models.endpoint(request_.power);
   if (stop_.stopped()) return stopped("");
   if (!endpoint.ok()) {
-    feed_.error(endpoint.error);
+    feed_.error(endpoint.error, true);
     return ended(false);
   }
   const ModelEndpoint& ep = *endpoint.value;
@@ -135,7 +135,7 @@ TurnOutcome Turn::run() {
                              stop_);
     if (stop_.stopped()) return stopped(streamed);
     if (!reply.ok()) {
-      feed_.error(reply.error);
+      feed_.error(reply.error, true);
       return ended(false);
     }
     ContextFigures figures{context_parts(system, tools, messages), 0, limit};
@@ -153,7 +153,8 @@ TurnOutcome Turn::run() {
       if (content.empty()) {
         feed_.error(
             "Модель ответила пустым сообщением. Попробуйте сказать задачу иначе или "
-            "выбрать другую модель.");
+            "выбрать другую модель.",
+            true);
         return ended(false);
       }
       feed_.final(content);

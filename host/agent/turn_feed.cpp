@@ -61,9 +61,15 @@ void TurnFeed::final(const std::string& text) {
   send({{"type", "final"}, {"text", text}, {"ts", ts}});
 }
 
-void TurnFeed::error(const std::string& text) {
-  store({{"kind", "error"}, {"text", text}});
-  send({{"type", "error"}, {"text", text}});
+void TurnFeed::error(const std::string& text, bool retry) {
+  json entry = {{"kind", "error"}, {"text", text}};
+  json message = {{"type", "error"}, {"text", text}};
+  if (retry) {
+    entry["meta"] = {{"retry", true}};
+    message["retry"] = true;
+  }
+  store(std::move(entry));
+  send(std::move(message));
 }
 
 void TurnFeed::denied(const std::string& text) {

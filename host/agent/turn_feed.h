@@ -23,8 +23,9 @@ class TurnFeed {
   void reasoning(const std::string& piece) { send({{"type", "reasoning"}, {"text", piece}}); }
   void thought(const std::string& text);
   void final(const std::string& text);
-  // An error that ends the turn.
-  void error(const std::string& text);
+  // An error that ends the turn. `retry`: the model could not be reached or answered nothing
+  // usable, so sending the same task again may succeed (the chat offers "Повторить").
+  void error(const std::string& text, bool retry = false);
   // A refused action (the tool's name) or the stopped turn ("Задача прервана").
   void denied(const std::string& text);
 

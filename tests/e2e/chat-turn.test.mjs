@@ -116,6 +116,29 @@ test('a final answer replaces the live one; a turn error closes running steps', 
   });
 });
 
+test('a model failure offers "Повторить", which sends the same task again, once', async () => {
+  await withChat(async (app, c) => {
+    await app.host.send({ type: 'shell.view', sid: 'm1' });
+    await app.host.send({ type: 'user', sid: 'm1', text: 'Сделай лендинг' });
+    await app.host.send({ type: 'error', sid: 'm1', text: 'Сервер модели не отвечает', retry: true });
+    await app.host.send({ type: 'error', sid: 'm1', text: 'Папка не создана' });
+    await c.settle();
+    const feed = (await c.feed()).filter((l) => l.startsWith('msg k-error'));
+    assert.deepEqual(feed, ['msg k-error: Сервер модели не отвечаетПовторить', 'msg k-error: Папка не создана']);
+    await app.chat.eval(`(document.querySelector('.retry').click(), document.querySelector('.retry').click(), 1)`);
+    const again = await app.host.waitFor((m) => m.type === 'send');
+    assert.deepEqual(again, { type: 'send', text: 'Сделай лендинг', mode: 'agent', power: 'auto', how: 'queue' });
+    assert.equal(app.host.received.filter((m) => m.type === 'send').length, 1);
+    assert.equal(await app.chat.eval(`document.querySelector('.retry').disabled`), true);
+
+    // A stored failure keeps its button.
+    await app.host.send({ type: 'restore', sid: 'm1', title: 'Лендинг', entries: [
+      { kind: 'user', text: 'Сделай блог' }, { kind: 'error', text: 'Сбой', meta: { retry: true } }], busy: false });
+    await c.settle();
+    assert.deepEqual((await c.feed()).filter((l) => l.startsWith('msg')), ['msg k-user: Сделай блог', 'msg k-error: СбойПовторить']);
+  });
+});
+
 test('composer while the agent works: steer, queue, recall, stop and Escape-Escape', async () => {
   await withChat(async (app, c) => {
     await app.host.send({ type: 'busy', on: true });

@@ -267,6 +267,10 @@ TEST_F(AgentTurn, ModelServerDownKeepsTheMessageAndSaysHowToConnect) {
   EXPECT_EQ(entries[0]["kind"], "user");
   EXPECT_EQ(entries[0]["text"], "Сделай сайт");
   EXPECT_EQ(entries[1]["kind"], "error");
+  // Sending the same task again may work once the server is up: the chat offers it, now and
+  // when the conversation is opened later.
+  EXPECT_EQ(error["retry"], true);
+  EXPECT_EQ(entries[1]["meta"]["retry"], true);
 }
 
 TEST_F(AgentTurn, UntrustedCallsEndAsFailedStepsNeverOutsideTheProject) {
@@ -311,6 +315,7 @@ TEST_F(AgentTurn, EndlessCallsStopAtTheStepLimit) {
   EXPECT_EQ(out.of_type("step").size(), 3u);
   json error = out.of_type("error").at(0);
   EXPECT_NE(error["text"].get<std::string>().find("Остановился на 3 шагах"), std::string::npos);
+  EXPECT_FALSE(error.contains("retry")) << "the step limit is continued, not retried";
 }
 
 TEST_F(AgentTurn, QuestionCardAnswersReachTheModel) {
