@@ -3,7 +3,7 @@
 import { h, icon, nextFrame } from './dom.js';
 import { append, clearStart } from './feed.js';
 import { removeStream } from './stream.js';
-import { setStage } from './status_line.js';
+import { restartClock, setStage } from './status_line.js';
 import { scrollBottom } from './scroll.js';
 import { hl } from './highlight.js';
 import { field, readValue } from './composer_field.js';
@@ -150,6 +150,7 @@ export function onApproval(msg) {
   removeStream();
   clearStart();
   if (findWaiting(msg.id)) return;
+  restartClock();
   const el = append(drawCard(msg));
   scrollBottom(true);
   const focus = document.activeElement;

@@ -2,7 +2,7 @@
 // another answer; after the last question all answers go back in one reply.
 import { h, isEditable } from './dom.js';
 import { append, clearStart, feed } from './feed.js';
-import { setStage } from './status_line.js';
+import { restartClock, setStage } from './status_line.js';
 import { showWaiting, hideWaiting } from './waiting.js';
 import { scrollBottom } from './scroll.js';
 import { findWaiting, newCard, verdictLine, isWaiting, reply, settle, quietVerdict } from './card_base.js';
@@ -78,6 +78,7 @@ export function onAsk(msg) {
   if (str(msg.stage)) setStage(msg.stage, true);
   clearStart();
   if (findWaiting(msg.id)) return;
+  restartClock();
   // The card is the last thing in the feed while it waits.
   hideWaiting();
   append(drawCard(msg));

@@ -2,7 +2,7 @@
 // send it back for more work with a note.
 import { h } from './dom.js';
 import { append, clearStart } from './feed.js';
-import { setStage } from './status_line.js';
+import { restartClock, setStage } from './status_line.js';
 import { showWaiting, hideWaiting } from './waiting.js';
 import { scrollBottom } from './scroll.js';
 import { findWaiting, newCard, verdictLine, isWaiting, reply, settle, quietVerdict } from './card_base.js';
@@ -35,6 +35,7 @@ function drawCard(msg) {
 
 export function onPlanReady(msg) {
   if (findWaiting(msg.id)) return;
+  restartClock();
   clearStart();
   hideWaiting();
   append(drawCard(msg));

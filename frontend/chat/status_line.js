@@ -27,6 +27,14 @@ export function setStage(text, force = false) {
   timer = setInterval(tick, 500);
 }
 
+// A card that waits for the user: the time shown is how long it has waited, not how long the
+// turn has run.
+export function restartClock() {
+  if (!timer) return;
+  started = Date.now();
+  tick();
+}
+
 export function statusOff() {
   S.planStage = '';
   $('status').hidden = true;

@@ -269,3 +269,18 @@ test('plan-ready card, restored cards and the task list', async () => {
     assert.deepEqual(await k.reply('old'), { type: 'cardReply', id: 'old', choice: 'deny' });
   });
 });
+
+test('the status line counts how long a card has waited, not how long the turn has run', async () => {
+  await withChat(async (app, c) => {
+    await app.host.send({ type: 'busy', on: true });
+    await app.host.send({ type: 'step', tool: 'read_file', args: { path: 'a.txt' } });
+    await c.settle();
+    // Two minutes pass in the page's clock while the agent works.
+    await app.chat.eval(`(() => { const real = Date.now.bind(Date); Date.now = () => real() + 120000; return 1; })()`);
+    await app.chat.waitFor(`document.getElementById('statusTime').textContent.startsWith('2 мин')`);
+    await app.host.send({ type: 'approval', id: 'w1', tool: 'run_command', args: { command: 'ls' }, stage: 'Жду решения' });
+    await app.chat.waitFor(`document.getElementById('statusText').textContent === 'Жду решения'`);
+    const shown = await app.chat.eval(`document.getElementById('statusTime').textContent`);
+    assert.match(shown, /^[01] с/);
+  });
+});
