@@ -9,7 +9,7 @@ import { alertText, confirmText } from './page-dialogs.js';
 import { currentProject } from './project.js';
 import { handleShell } from './shell-messages.js';
 import { reasonText } from './text.js';
-import { isAtOrUnder, movedPath } from './tree-model.js';
+import { directlyIn, isAtOrUnder, movedPath } from './tree-model.js';
 
 const tabs = [];
 let active = null;
@@ -229,6 +229,15 @@ function dropTabsUnder({ root, path }) {
   drawTabs();
 }
 
+// A file that is gone from its folder's listing closes its tab, unless the tab holds unsaved
+// changes: those stay, so saving puts the file back.
+function dropVanishedTabs({ root, dir, present }) {
+  const gone = tabs.filter((t) => t.root === root && !t.dirty && directlyIn(t.path, dir) && !present.has(t.path));
+  if (!gone.length) return;
+  for (const tab of gone) removeTab(tab);
+  drawTabs();
+}
+
 handleShell('shell.file', (m) => {
   if (typeof m.path !== 'string' || m.path === '') return;
   openInEditor(m.path, typeof m.text === 'string' ? m.text : '', m.binary === true);
@@ -238,3 +247,4 @@ on('file-written', refreshIfOpen);
 on('open-file', openFile);
 on('paths-moved', moveTabs);
 on('paths-deleted', dropTabsUnder);
+on('folder-listed', dropVanishedTabs);

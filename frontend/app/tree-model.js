@@ -38,6 +38,11 @@ export function uniqueTreeName(taken, base, now = Date.now) {
   return `${base}-${now()}`;
 }
 
+// Whether a path is an item of the folder `dir` itself ("" is the project folder), not deeper.
+export function directlyIn(path, dir) {
+  return path.slice(0, path.lastIndexOf('/') + 1) === (dir === '' ? '' : `${dir}/`);
+}
+
 export function isAtOrUnder(path, base) {
   return path === base || path.startsWith(`${base}/`);
 }

@@ -5,7 +5,7 @@ import { toHost } from './host-link.js';
 import { emit } from './hub.js';
 import { currentProject } from './project.js';
 import { handleShell } from './shell-messages.js';
-import { rowIndent } from './tree-model.js';
+import { directlyIn, rowIndent } from './tree-model.js';
 
 export const treeState = {
   opened: new Set(), // expanded folders
@@ -109,11 +109,13 @@ export function drawTree(dir, entries) {
   const list = (Array.isArray(entries) ? entries : []).filter(isEntry)
     .map((e) => ({ name: e.name, path: e.path, dir: e.dir === true }));
   const present = new Set(list.map((e) => e.path));
-  const inHere = (path) => path.slice(0, path.lastIndexOf('/') + 1) === (dir === '' ? '' : `${dir}/`);
+  const inHere = (path) => directlyIn(path, dir);
   for (const folder of [...treeState.opened]) {
     if (inHere(folder) && !present.has(folder)) treeState.opened.delete(folder);
   }
   if (treeState.sel && inHere(treeState.sel.path) && !present.has(treeState.sel.path)) treeState.sel = null;
+  // Files deleted outside the tree (by the agent, a terminal, another program) close their tabs.
+  emit('folder-listed', { root: currentProject(), dir, present });
 
   box.textContent = '';
   for (const entry of list) {

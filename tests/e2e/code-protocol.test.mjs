@@ -304,3 +304,34 @@ test('editor tabs: open, save, the agent\'s writes, read-only files, adding to t
     await app.close();
   }
 });
+
+test('a file deleted outside the tree closes its tab unless it holds unsaved changes', async () => {
+  const app = await start();
+  try {
+    await openProject(app);
+    await app.page.click('#viewSeg [data-view="code"]');
+    await app.host.waitFor(isList(''));
+    await app.host.send({ type: 'shell.files', dir: '', entries: TOP });
+    const file = (path, text) => app.host.send({ type: 'shell.file', path, text });
+    await file('Readme.md', '# site\n');
+    await app.page.waitFor(`document.querySelectorAll('#etabs .etab').length === 1`, 20000);
+    await app.page.type('draft ');
+    await file('index.html', '<p>x</p>\n');
+    await app.page.waitFor(`document.querySelectorAll('#etabs .etab').length === 2`);
+
+    // Both files were removed by someone else: the clean tab goes, the edited one stays.
+    await app.host.send({ type: 'shell.files', dir: '', entries: [entry('src', true)] });
+    await app.page.waitFor(`document.querySelectorAll('#etabs .etab').length === 1`);
+    assert.deepEqual(await tabs(app), ['Readme.md* ●']);
+    assert.equal(await editorText(app), 'draft # site\n');
+
+    // Once nothing is open the editor gives way to its empty state.
+    await app.page.click('#etabs .etab[title="Readme.md"] .etab-x');
+    await answer(app, true);
+    await app.page.waitFor(`document.querySelectorAll('#etabs .etab').length === 0`);
+    assert.equal(await app.page.eval(`document.getElementById('noFile').hidden`), false);
+    assert.equal(await app.page.eval(`document.querySelector('#noFile').textContent.includes('Откройте файл слева')`), true);
+  } finally {
+    await app.close();
+  }
+});
