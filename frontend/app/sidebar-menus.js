@@ -2,10 +2,19 @@
 // everything an item does comes in through `ctx`, so node --test can check the lists.
 import { conversationTitle } from './sidebar-model.js';
 
-// ctx: { send(msg), openItems(path, isFolder), deleteProject?(path) }
+// ctx: { send(msg), ask(question, value), openItems(path, isFolder), deleteProject?(path) }
 export function buildProjectMenu(project, ctx) {
   const items = [
     { t: 'Новая беседа здесь', ic: 'plus', run: () => ctx.send({ type: 'shell.openProject', path: project.path }) },
+    {
+      // The shown name only: the folder keeps its name, so paths and the history stay as they are.
+      t: 'Переименовать…', ic: 'pencil',
+      run: async () => {
+        const answer = await ctx.ask('Название проекта', project.name);
+        const name = typeof answer === 'string' ? answer.trim() : '';
+        if (name !== '' && name !== project.name) ctx.send({ type: 'shell.renameProject', path: project.path, name });
+      },
+    },
     { sep: true },
     ...ctx.openItems(project.path, true),
     { sep: true },

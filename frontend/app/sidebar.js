@@ -48,6 +48,7 @@ export function loadSessions(path) {
 export function projectMenu(project, x, y) {
   popMenu(x, y, buildProjectMenu(project, {
     send: toHost,
+    ask: promptText,
     openItems,
     deleteProject: hasAction('delete_project') ? (path) => runAction('delete_project', path) : undefined,
   }));

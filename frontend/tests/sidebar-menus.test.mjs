@@ -21,7 +21,8 @@ test('project menu: new conversation, open-in items, removal and deletion', () =
   const withDialog = recorder({ deleteProject: (p) => withDialog.calls.push(['delete', p]) });
   const items = buildProjectMenu(project, withDialog.ctx);
   assert.deepEqual(labels(items), [
-    'Новая беседа здесь', '—', 'open-in /Users/a/Zezodo/site folder', '—', 'Убрать из списка !', 'Удалить проект… !',
+    'Новая беседа здесь', 'Переименовать…', '—', 'open-in /Users/a/Zezodo/site folder', '—', 'Убрать из списка !',
+    'Удалить проект… !',
   ]);
   for (const label of ['Новая беседа здесь', 'Убрать из списка', 'Удалить проект…']) find(items, label).run();
   assert.deepEqual(withDialog.sent, [
@@ -31,6 +32,26 @@ test('project menu: new conversation, open-in items, removal and deletion', () =
   assert.deepEqual(withDialog.calls, [['delete', project.path]]);
   assert.equal(find(items, 'Убрать из списка').d, 'Папка и беседы на диске останутся');
 
+  const without = buildProjectMenu(project, recorder().ctx);
+  assert.equal(find(without, 'Удалить проект…'), undefined, 'no deletion item without the deletion dialog');
+});
+
+test('project menu: renaming sends the trimmed new name, and nothing for a blank or unchanged one', async () => {
+  const project = { path: '/Users/a/Zezodo/site', name: 'site' };
+  for (const [answer, sent] of [
+    ['  Кофейня  ', [{ type: 'shell.renameProject', path: project.path, name: 'Кофейня' }]],
+    ['   ', []], [null, []], ['site', []],
+  ]) {
+    const asked = [];
+    const r = recorder({ ask: async (q, v) => { asked.push([q, v]); return answer; } });
+    await find(buildProjectMenu(project, r.ctx), 'Переименовать…').run();
+    assert.deepEqual(asked, [['Название проекта', 'site']]);
+    assert.deepEqual(r.sent, sent, String(answer));
+  }
+});
+
+test('project menu without a deletion dialog', () => {
+  const project = { path: '/Users/a/Zezodo/site', name: 'site' };
   const without = buildProjectMenu(project, recorder().ctx);
   assert.equal(find(without, 'Удалить проект…'), undefined, 'no deletion item without the deletion dialog');
 });

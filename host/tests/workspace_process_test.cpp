@@ -179,6 +179,33 @@ TEST_F(Workspace, NewProjectThenRemoveFromListLeavesTheFolder) {
   EXPECT_TRUE(fs::exists(site / "index.html"));
 }
 
+TEST_F(Workspace, ARenamedProjectKeepsItsFolderAndItsNewNameAcrossAKill) {
+  {
+    HostProcess host(home.home());
+    open(host, site);
+    std::size_t mark = host.count();
+    host.send({{"type", "shell.renameProject"}, {"path", site.string()}, {"name", " Кофейня\nна углу "}});
+    json projects = host.wait_type("shell.projects", mark);
+    EXPECT_EQ(projects["items"][0]["name"], "Кофейня на углу");
+    EXPECT_EQ(projects["items"][0]["path"], site.string());
+    // Unknown folders and blank names change nothing.
+    mark = host.count();
+    host.send({{"type", "shell.renameProject"}, {"path", (home.home() / "elsewhere").string()}, {"name", "x"}});
+    host.send({{"type", "shell.renameProject"}, {"path", site.string()}, {"name", "   "}});
+    host.send({{"type", "shell.listSessions"}, {"path", site.string()}});
+    host.wait_type("shell.sessions", mark);
+    const auto after = host.received();
+    for (std::size_t i = mark; i < after.size(); ++i) {
+      EXPECT_NE(after[i].value("type", ""), "shell.projects") << after[i];
+    }
+    host.kill();
+  }
+  HostProcess host(home.home());
+  host.send({{"type", "shell.ready"}});
+  EXPECT_EQ(host.wait_type("shell.projects")["items"][0]["name"], "Кофейня на углу");
+  EXPECT_TRUE(fs::exists(site / "index.html"));
+}
+
 TEST_F(Workspace, FilesAreListedReadAndSavedInsideTheProjectOnly) {
   TempHome::write(site / "b.txt", "b");
   TempHome::write(site / "A" / "x.txt", "x");

@@ -82,6 +82,14 @@ Project ProjectList::open(const fs::path& root) {
   return *known;
 }
 
+bool ProjectList::rename(const fs::path& root, const std::string& name) {
+  auto it = std::find_if(projects_.begin(), projects_.end(),
+                         [&](const Project& p) { return p.root == root; });
+  if (it == projects_.end()) return false;
+  it->name = name;
+  return true;
+}
+
 bool ProjectList::remove(const fs::path& root) {
   auto it = std::find_if(projects_.begin(), projects_.end(),
                          [&](const Project& p) { return p.root == root; });

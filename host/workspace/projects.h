@@ -32,6 +32,8 @@ class ProjectList {
   Project open(const std::filesystem::path& root);
   // No project is current: the next task creates its folder.
   void clear_current() { current_.clear(); }
+  // Sets the shown name (the folder keeps its own); false when the project is not in the list.
+  bool rename(const std::filesystem::path& root, const std::string& name);
   // Drops it from the list (its folder and conversations stay); true when it was current.
   bool remove(const std::filesystem::path& root);
 

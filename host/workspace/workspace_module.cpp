@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/notice.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include "workspace/confine.h"
 
 namespace zhost {
@@ -100,6 +101,10 @@ bool WorkspaceModule::handle(const json& m) {
     worker_.post([this, path = text_field(m, "path")] { open_project(path); });
   } else if (type == "shell.removeProject") {
     worker_.post([this, path = text_field(m, "path")] { remove_project(path); });
+  } else if (type == "shell.renameProject") {
+    worker_.post([this, path = text_field(m, "path"), name = text_field(m, "name")] {
+      rename_project(path, name);
+    });
   } else if (type == "shell.listSessions") {
     worker_.post([this, path = text_field(m, "path")] { list_sessions(path); });
   } else {
@@ -369,6 +374,23 @@ void WorkspaceModule::remove_project(const std::string& path) {
   else send_projects();
 }
 
+
+// A name is one line of at most 80 characters; the window trims it, the host keeps it sane.
+void WorkspaceModule::rename_project(const std::string& path, const std::string& name) {
+  std::string shown = trim(name);
+  for (char& c : shown) {
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  }
+  shown = cut_chars(shown, 80);
+  if (shown.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    auto project = list_.find(path);
+    if (!project || !list_.rename(project->root, shown)) return;
+    save_locked();
+  }
+  send_projects();
+}
 
 void WorkspaceModule::fork(const std::string& ts) {
   View v = view();

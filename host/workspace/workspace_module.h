@@ -68,6 +68,7 @@ class WorkspaceModule : public Module, public Workspace {
   void new_project();
   void open_project(const std::string& path);
   void remove_project(const std::string& path);
+  void rename_project(const std::string& path, const std::string& name);
   void list_sessions(const std::string& path);
   void fork(const std::string& ts);
 
