@@ -5,8 +5,9 @@
 // as text.
 import { reviewModel } from './review-rules.js';
 import { handleShell } from './shell-messages.js';
+import { closeVeil, openVeil } from './veil.js';
 
-let open = null; // { veil, back, onKey }
+const VEIL = 'reviewVeil';
 
 function el(tag, cls, text) {
   const node = document.createElement(tag);
@@ -42,21 +43,13 @@ function diffView(file) {
   return box;
 }
 
-export function closeReview() {
-  if (!open) return;
-  const { veil, back, onKey } = open;
-  open = null;
-  window.removeEventListener('keydown', onKey, true);
-  veil.remove();
-  if (back && typeof back.focus === 'function' && back.isConnected) back.focus({ preventScroll: true });
-}
+const closeReview = () => closeVeil(VEIL);
 
 function showReview(m) {
   const model = reviewModel(m);
-  const back = open ? open.back : document.activeElement;
-  if (open) closeReview();
-  const veil = el('div', 'veil on rv-veil');
-  veil.id = 'reviewVeil';
+  document.getElementById(VEIL)?.remove();
+  const veil = el('div', 'veil rv-veil');
+  veil.id = VEIL;
   veil.setAttribute('role', 'dialog');
   veil.setAttribute('aria-modal', 'true');
   veil.setAttribute('aria-label', model.title);
@@ -97,19 +90,9 @@ function showReview(m) {
     if (buttons.length) choose(model.chosen);
   }
   veil.append(card);
-  veil.addEventListener('mousedown', (e) => {
-    if (e.target === veil) closeReview();
-  });
-  const onKey = (e) => {
-    if (e.key !== 'Escape') return;
-    e.preventDefault();
-    e.stopPropagation();
-    closeReview();
-  };
-  window.addEventListener('keydown', onKey, true);
   document.body.append(veil);
-  open = { veil, back, onKey };
-  close.focus({ preventScroll: true });
+  // The dialog is made for each review and goes away with it.
+  openVeil(VEIL, { focus: close, onClose: () => veil.remove() });
 }
 
 handleShell('shell.review', showReview);

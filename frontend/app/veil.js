@@ -2,7 +2,7 @@
 // time (opening one that is open only brings focus back into it; opening another closes the
 // first), Escape and a press on the dimmed backdrop close it, focus moves into its card and comes
 // back to where it was when it closes.
-let current = null; // { veil, back, onClose, onKey }
+let current = null; // { veil, back, onClose, onPress }
 
 function focusables(root) {
   return [...root.querySelectorAll(
@@ -29,17 +29,10 @@ export function openVeil(id, { onClose = null, focus = null } = {}) {
   }
   if (current) closeVeil(current.veil.id);
   const back = document.activeElement;
-  const onKey = (e) => {
-    if (e.key !== 'Escape' || e.isComposing) return;
-    e.preventDefault();
-    e.stopPropagation();
-    closeVeil(id, 'esc');
-  };
   const onPress = (e) => {
     if (e.target === veil) closeVeil(id, 'backdrop');
   };
-  current = { veil, back, onClose, onKey, onPress };
-  window.addEventListener('keydown', onKey, true);
+  current = { veil, back, onClose, onPress };
   veil.addEventListener('mousedown', onPress);
   veil.classList.add('on');
   focusInto(veil, focus);
@@ -49,9 +42,8 @@ export function openVeil(id, { onClose = null, focus = null } = {}) {
 // Closes the veil with this id if it is the open one; anything else is left as it is.
 export function closeVeil(id, why = 'code') {
   if (!current || current.veil.id !== id) return false;
-  const { veil, back, onClose, onKey, onPress } = current;
+  const { veil, back, onClose, onPress } = current;
   current = null;
-  window.removeEventListener('keydown', onKey, true);
   veil.removeEventListener('mousedown', onPress);
   veil.classList.remove('on');
   if (back && back.isConnected && typeof back.focus === 'function') back.focus({ preventScroll: true });
@@ -60,3 +52,12 @@ export function closeVeil(id, why = 'code') {
 }
 
 export const openVeilId = () => (current ? current.veil.id : null);
+
+// Escape belongs to the open dialog before any other key handling of the page (menus, the
+// preview's picking, the editor): this listener is installed when the first dialog module loads.
+window.addEventListener('keydown', (e) => {
+  if (!current || e.key !== 'Escape' || e.isComposing) return;
+  e.preventDefault();
+  e.stopImmediatePropagation();
+  closeVeil(current.veil.id, 'esc');
+}, true);

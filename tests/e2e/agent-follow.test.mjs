@@ -87,7 +87,11 @@ test('the preview follows the tasks, summaries tell what failed, and the review 
     assert.deepEqual(await app.chat.eval(`[...document.querySelectorAll('#log .grp-sum')].map((s) => s.textContent)`),
       ['Изменил 1 файл · не удалось: изменить 1 файл, выполнить 1 команду']);
 
-    // The phone width and a scrolled page stay when the second task's edit reloads the page.
+    // The phone width and a scrolled page stay when the second task's edit reloads the page. The
+    // site started quietly, so the pane is opened on it first.
+    await app.page.eval(`document.getElementById('pane').getBoundingClientRect().width > 0 ||
+      (document.querySelector('#viewSeg [data-view="preview"]').click(), 1)`);
+    await app.page.waitFor(`document.getElementById('frame').getBoundingClientRect().width > 0`);
     await app.page.click('#device button[title="Телефон"]');
     await frameEval(app, `(window.scrollTo(0, 900), window.beforeEdit = true, 1)`);
     await send(app, 'Поправь заголовок');
