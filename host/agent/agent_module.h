@@ -4,7 +4,10 @@
 // warning while any task runs.
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/module.h"
 
@@ -15,6 +18,8 @@ struct AgentOptions {
   std::chrono::milliseconds command_time = std::chrono::minutes(2);  // default command limit
   // A finished task this long or longer also shows a desktop notification.
   std::chrono::milliseconds notify_after = std::chrono::seconds(20);
+  // The keychain copies of a project's keys, kept out of what the model reads.
+  std::function<std::vector<std::string>(const std::string& project_id)> held_secrets;
 };
 
 std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native, Workspace& workspace,
