@@ -11,6 +11,7 @@ packages=(
   qtkeychain-qt6-dev libqt6keychain1 libgl-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev
   libcurl4-openssl-dev libgit2-dev libcpp-httplib-dev
+  clang libclang-rt-14-dev
   xvfb xauth xdotool dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin xdg-utils fonts-dejavu-core xclip chromium
 )
 missing=()
