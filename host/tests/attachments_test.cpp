@@ -81,7 +81,7 @@ TEST(Attachments, APickedElementKeepsItsFixedShape) {
   EXPECT_EQ((*shaped)["tag"], "div");
   EXPECT_EQ((*shaped)["text"].get<std::string>().size(), 400u);
   EXPECT_EQ((*shaped)["html"].get<std::string>().size(), 1600u);
-  EXPECT_EQ((*shaped)["classes"], json({"a", std::string(100, 'c')}));
+  EXPECT_EQ((*shaped)["classes"], json::array({"a", std::string(100, 'c')}));
   EXPECT_EQ((*shaped)["attrs"], json({{"href", "/x"}}));
   EXPECT_FALSE(element_info(json::array({1, 2})));
 

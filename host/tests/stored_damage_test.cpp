@@ -43,6 +43,7 @@ std::vector<fs::path> aside(const fs::path& file) {
 class StoredDamage : public ::testing::Test {
  protected:
   void SetUp() override {
+    on_damaged([](const std::string&) {});  // reports left over from other tests go nowhere
     on_damaged([this](const std::string& text) { shown.push_back(text); });
   }
   void TearDown() override { on_damaged(nullptr); }

@@ -46,7 +46,7 @@ class PopupToBrowser : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool main_frame) override {
     if (main_frame && !handed_) {
       handed_ = true;
-      if (url.scheme() == "http" || url.scheme() == "https") open_url(url.toString().toStdString());
+      if (url.scheme() == "http" || url.scheme() == "https") (void)open_url(url.toString().toStdString());
       deleteLater();
     }
     return false;
