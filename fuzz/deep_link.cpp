@@ -6,7 +6,12 @@
 #include <string_view>
 
 #include "core/deep_link.h"
+#include "core/host.h"
 #include "core/json_line.h"
+
+// open_link, beside the parser, hands codes to the host process, which this target never
+// starts; the coverage tables keep that code, so its one way to the host ends here.
+zr::Status zr::Host::write(std::string_view) { std::abort(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view link(reinterpret_cast<const char*>(data), size);
