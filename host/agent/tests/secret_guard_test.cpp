@@ -15,13 +15,13 @@ using testing::write_file;
 TEST(SecretGuard, HidesEveryKnownValueWhereverItShows) {
   TempFolder tmp;
   write_file(tmp.path() / ".env", "A=abcdef123456\nPORT=3000\nMODE=development\n");
-  write_file(tmp.path() / ".env.production", "B=\"line-one-xyz\\nline-two-xyz\"\n");
+  write_file(tmp.path() / ".env.production", "B=\"line-one-xyz1\\nline-two-xyz2\"\n");
   write_file(tmp.path() / "sub" / ".env", "C=only-at-the-root-is-read\n");
   SecretGuard guard(tmp.path(), {"held-in-keychain"});
   EXPECT_EQ(guard.clean("x abcdef123456 y abcdef123456"), "x [скрыто] y [скрыто]");
   EXPECT_EQ(guard.clean("held-in-keychain"), "[скрыто]");
-  EXPECT_EQ(guard.clean("line-one-xyz\nline-two-xyz"), "[скрыто]") << "the whole value";
-  EXPECT_EQ(guard.clean("> line-two-xyz"), "> [скрыто]") << "one line of it";
+  EXPECT_EQ(guard.clean("line-one-xyz1\nline-two-xyz2"), "[скрыто]") << "the whole value";
+  EXPECT_EQ(guard.clean("> line-two-xyz2"), "> [скрыто]") << "one line of it";
   EXPECT_EQ(guard.clean("localhost:3000 in development"), "localhost:3000 in development");
   EXPECT_EQ(guard.clean("only-at-the-root-is-read"), "only-at-the-root-is-read");
 
