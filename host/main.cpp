@@ -97,6 +97,14 @@ int main() {
                                           const std::vector<std::string>& paths) {
     for (zhost::Module* m : router.modules()) m->files_changed(project, paths);
   };
+  agent_options.held_secrets = [&remembered, &rpc](const std::string& project_id) {
+    std::vector<std::string> values;
+    for (const std::string& name : remembered.names(project_id)) {
+      auto got = rpc.call("secret.get", {{"key", zhost::RememberedKeys::keychain_key(project_id, name)}});
+      if (got.ok() && got.value->is_string()) values.push_back(got.value->get<std::string>());
+    }
+    return values;
+  };
   auto agent = zhost::agent::make_agent_module(out, rpc, workspace, agent_options);
   router.add(*agent);
 

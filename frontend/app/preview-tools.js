@@ -48,6 +48,8 @@ export function onToolAnswer(m) {
       setPicking(false);
       return true;
     case 'picked':
+      // Only the answer to the user's own picking: a page cannot attach things on its own.
+      if (!preview.picking) return true;
       setPicking(false);
       toHost({ type: 'shell.attachElement', info: m.info });
       return true;

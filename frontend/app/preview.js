@@ -106,7 +106,11 @@ function onFrameMessage(e) {
   if (e.source !== frame().contentWindow || e.source === null || !pageAnswer(e.data)) return;
   const m = e.data;
   if (m.type === 'where') onWhereAnswer(m);
-  else if (m.type === 'pdf') exportPdf();
+  // The page forwards the print shortcut, pressed while it has the focus; a page that asks on
+  // its own, with no key or click of the user in it (which reaches this window too), is not heard.
+  else if (m.type === 'pdf') {
+    if (document.activeElement === frame() && navigator.userActivation?.isActive) exportPdf();
+  }
   else if (m.type === 'reloading') follow.reloading();
   else onToolAnswer(m);
 }

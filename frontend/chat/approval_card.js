@@ -73,7 +73,9 @@ function drawCard(msg) {
   if (isFileTool(tool) && str(msg.detail)) head.append(h('span', { class: 'card-path', title: str(msg.detail) }, str(msg.detail)));
   el.append(head);
   const body = bodyOf(msg);
-  if (body) el.append(...foldable(body));
+  // A command is shown whole, never folded: blank lines or spaces must not hide its tail.
+  if (body && tool === 'run_command') el.append(h('div', { class: 'card-body full' }, body));
+  else if (body) el.append(...foldable(body));
   if (kind.question) el.append(h('div', { class: 'card-q' }, kind.question));
   const rows = choices.map((c, i) => choiceRow(c, i, !plain && c.id === 'deny'));
   el.append(h('div', { class: 'choices', role: 'listbox' }, rows));
@@ -114,7 +116,11 @@ function drawCard(msg) {
   };
 
   rows.forEach((row, i) => {
-    row.addEventListener('pointerenter', () => isWaiting(el) && select(i));
+    // Only a pointer that really moves selects: a card that scrolls in under a resting pointer
+    // gets a still move from the browser, and must keep its first choice for Enter.
+    row.addEventListener('pointermove', (e) => {
+      if (isWaiting(el) && (e.movementX || e.movementY)) select(i);
+    });
     row.addEventListener('click', () => pick(i));
   });
 

@@ -1,7 +1,7 @@
 // Runs before the main script: the host API, error logging, the refusal of messages from any
 // window but the parent, the restore diagnostic and the context-menu exchange.
 import { S } from './state.js';
-import { embedded, log } from './host_link.js';
+import { embedded, log, refused } from './host_link.js';
 import { installMenuLink, takeMenuState } from './menu_link.js';
 import { isResizeObserverNotice } from '../app/text.js';
 
@@ -15,10 +15,13 @@ window.addEventListener('unhandledrejection', (e) => {
   log(`чат (обещание): ${r?.stack || r?.message || r}`);
 });
 
-// A page shown inside an answer or a card must never feed the chat view.
+// A page shown inside an answer or a card must never feed the chat view, nor may a page that
+// framed the chat in place of the application's window.
 window.addEventListener('message', (e) => {
-  if (e.source !== window.parent || window.parent === window) e.stopImmediatePropagation();
+  if (refused || e.source !== window.parent || window.parent === window) e.stopImmediatePropagation();
 }, true);
+
+if (refused) document.body.replaceChildren();
 
 window.addEventListener('message', (e) => {
   const m = e.data;

@@ -12,10 +12,26 @@ function storage() {
   }
 }
 
+// Inside the application the chat is the main page's own `#chat` frame. Framed by any other
+// page (the preview, a page shown in an answer) it would take that page's messages for the
+// host's and hand it its own, so there it stays silent.
+function ownFrame() {
+  try {
+    const box = window.frameElement;
+    return window.parent !== window && window.parent === window.top && box !== null && box.id === 'chat'
+      && window.parent.location.origin === window.location.origin;
+  } catch {
+    return false;
+  }
+}
+
+export let refused = false;
+
 function installReplacement() {
   if (typeof window.acquireVsCodeApi === 'function') return false;
+  refused = !ownFrame();
   const api = Object.freeze({
-    postMessage: (msg) => window.parent.postMessage({ __zezodo: 'toHost', msg }, '*'),
+    postMessage: (msg) => refused || window.parent.postMessage({ __zezodo: 'toHost', msg }, '*'),
     getState: () => (storage() ? readSaved(storage()) : {}),
     setState: (value) => storage() && writeSaved(storage(), value),
   });
@@ -27,7 +43,7 @@ export const embedded = installReplacement();
 const api = window.acquireVsCodeApi();
 
 export const send = (type, fields) => api.postMessage({ ...fields, type });
-export const envelope = (message) => window.parent.postMessage(message, '*');
+export const envelope = (message) => refused || window.parent.postMessage(message, '*');
 export const getSaved = () => {
   const value = api.getState();
   return value && typeof value === 'object' ? value : {};

@@ -7,8 +7,10 @@ const SLOT = /\u0001(\d+)\u0002/g;
 
 const ANGLE_URL = /&lt;(https?:\/\/(?:[^\s<>&]|&amp;)+)&gt;/g;
 const CODE_SPAN = /(?<!`)(`+)(?!`)(.*?[^`])\1(?!`)/g;
-const WEB_LINK = /(!?)\[([^\]\n]*)\]\((https?:\/\/(?:[^\s()]|\([^\s()]*\))+)(?:\s+&quot;(?:(?!&quot;).)*&quot;)?\)/g;
-const OTHER_LINK = /\[([^\]\n]*)\]\(([^\s()]+)\)/g;
+// An address or title never holds a piece set aside before (a code span, an angle-bracket
+// link): restored inside an attribute, its markup would garble the answer. Such a link stays text.
+const WEB_LINK = /(!?)\[([^\]\n]*)\]\((https?:\/\/(?:[^\s()\u0001\u0002]|\([^\s()\u0001\u0002]*\))+)(?:\s+&quot;(?:(?!&quot;)[^\u0001\u0002])*&quot;)?\)/g;
+const OTHER_LINK = /\[([^\]\n]*)\]\(([^\s()\u0001\u0002]+)\)/g;
 const PROSE_COLOUR = /(^|[\s(«—:,]|&quot;|&#39;)(#(?:[0-9a-fA-F]{8}|[0-9a-fA-F]{6}))(?![0-9A-Za-z_])/g;
 const BARE_URL = /(^|[^A-Za-z0-9/])(https?:\/\/(?:(?!&lt;|&gt;|&quot;|&#39;)[^\s<>`*\u0000-\u0002])+)/g;
 const CODE_COLOUR =

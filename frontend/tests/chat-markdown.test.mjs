@@ -199,3 +199,25 @@ test('stable chunks render to the same markup as the whole text', () => {
   }
   assert.ok(stableChunks(texts[0]).length > 4, 'the text is actually cut');
 });
+
+test('a link whose address or title holds a code span or another link stays text', () => {
+  const attributes = (html) => [...html.matchAll(/="([^"]*)"/g)].map((m) => m[1]);
+  const cases = [
+    '[label](x`code`y)',
+    '[label](https://a.ru/`x`)',
+    '[label](https://a.ru/ &quot;t`x`t&quot;)',
+    '[label](&lt;https://b.ru&gt;)',
+    '[label](https://a.ru/&lt;https://b.ru&gt;)',
+    '[a](x[b](y))',
+    '[label](`a` `b`) и [ещё](https://c.ru)',
+  ];
+  for (const text of cases) {
+    const html = inline(text);
+    for (const value of attributes(html)) {
+      assert.ok(!/[<>\u0001\u0002]/.test(value), `${text} → ${html}`);
+    }
+    assert.ok(html.includes('label') || html.includes('a'), html);
+  }
+  assert.equal(inline('[label](x`code`y)'), '[label](x<code class="ic">code</code>y)');
+  assert.equal(inline('[ещё](https://c.ru)'), '<a class="ln" data-url="https://c.ru">ещё</a>');
+});

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/module.h"
 
@@ -18,6 +20,8 @@ struct AgentOptions {
   std::chrono::milliseconds notify_after = std::chrono::seconds(20);
   // Told after each step that changed files (see Module::files_changed); may be empty.
   std::function<void(const Project&, const std::vector<std::string>&)> files_changed;
+  // The keychain copies of a project's keys, kept out of what the model reads.
+  std::function<std::vector<std::string>(const std::string& project_id)> held_secrets;
 };
 
 std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native, Workspace& workspace,

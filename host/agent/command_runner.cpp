@@ -112,6 +112,12 @@ CommandOutcome run_command(const std::string& command, const std::filesystem::pa
     return result;
   }
   if (pid == 0) {
+    // The host ignores SIGPIPE and its threads may block signals; a command starts as from a
+    // terminal, so `yes | head -1` ends instead of writing into a closed pipe.
+    ::signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::setsid();
     ::dup2(devnull, 0);
     ::dup2(out.write_end(), 1);

@@ -8,6 +8,7 @@
 #include "agent/file_tools.h"
 #include "agent/project_paths.h"
 #include "agent/tool_args.h"
+#include "workspace/env_file.h"
 
 namespace zhost::agent {
 namespace {
@@ -33,6 +34,13 @@ std::string shown_line(const std::string& line) {
 }
 
 std::string place(const std::string& rel) { return rel.empty() ? "." : rel; }
+
+// A key file by its own name or by the name of what a link leads to.
+bool holds_keys(const fs::path& p) {
+  std::error_code ec;
+  return is_env_file_name(p.filename().string()) ||
+         is_env_file_name(fs::canonical(p, ec).filename().string());
+}
 
 }  // namespace
 
@@ -77,11 +85,13 @@ ToolResult read_file(const fs::path& root, const json& args) {
   long long first = std::max(1LL, int_arg(args, "offset", 1));
   long long limit = std::clamp(int_arg(args, "limit", kMaxReadLines), 1LL, kMaxReadLines);
 
+  const bool keys = holds_keys(*file.value) || holds_keys(root / *path);
   std::string out, line;
   long long number = 0, shown = 0;
   bool more = false;
   while (std::getline(in, line)) {
     ++number;
+    if (keys) line = mask_env_text(line);
     if (number < first) continue;
     if (shown == limit || out.size() > kMaxReadBytes) {
       more = true;
@@ -138,8 +148,11 @@ ToolResult grep_files(const fs::path& root, const json& args) {
     std::ifstream in(f, std::ios::binary);
     std::string line;
     long long number = 0;
+    // Matched against the hidden form too, or a pattern could probe a value one letter at a time.
+    const bool keys = holds_keys(f);
     while (matches < kMaxMatches && std::getline(in, line)) {
       ++number;
+      if (keys) line = mask_env_text(line);
       if (regexec(&re, line.c_str(), 0, nullptr, 0) != 0) continue;
       out += place(rel_of(canon_root, f)) + ":" + std::to_string(number) + ": " +
              shown_line(line.size() > 300 ? line.substr(0, 300) + "…" : line) + "\n";

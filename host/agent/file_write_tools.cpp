@@ -10,7 +10,9 @@
 
 #include "agent/file_tools.h"
 #include "agent/project_paths.h"
+#include "agent/secret_guard.h"
 #include "agent/tool_args.h"
+#include "workspace/env_file.h"
 
 namespace zhost::agent {
 namespace {
@@ -62,6 +64,25 @@ Outcome<std::string> edited(const std::string& before, const json& args) {
   return Outcome<std::string>::success(out);
 }
 
+// A diff of a key file as the card and the chat may show it: each line's mark kept, its values
+// hidden.
+std::string masked_diff(const std::string& diff) {
+  std::string out;
+  std::size_t from = 0;
+  while (from < diff.size()) {
+    std::size_t nl = diff.find('\n', from);
+    std::size_t stop = nl == std::string::npos ? diff.size() : nl;
+    std::string line = diff.substr(from, stop - from);
+    if (!line.empty() && (line[0] == '+' || line[0] == '-' || line[0] == ' ') &&
+        line.rfind("+++", 0) != 0 && line.rfind("---", 0) != 0)
+      line = line[0] + mask_env_text(line.substr(1));
+    out += line;
+    if (nl != std::string::npos) out += '\n';
+    from = stop + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 Outcome<PlannedWrite> plan_write(const fs::path& root, const std::string& tool, const json& args,
@@ -92,6 +113,12 @@ Outcome<PlannedWrite> plan_write(const fs::path& root, const std::string& tool, 
   plan.existed = fs::exists(plan.target, ec);
   plan.same = plan.existed && *before.value == plan.after;
   plan.change = diff_lines(*before.value, plan.after, plan.rel, !plan.existed);
+  if (is_env_file_name(plan.target.filename().string()) ||
+      is_env_file_name(fs::canonical(plan.target, ec).filename().string())) {
+    Status kept = keeps_env_values(*before.value, plan.after);
+    if (!kept.ok()) return Outcome<PlannedWrite>::failure(kept.error);
+    plan.change.diff = masked_diff(plan.change.diff);
+  }
   return Outcome<PlannedWrite>::success(std::move(plan));
 }
 

@@ -79,8 +79,9 @@ class Exchange {
     curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, 10L);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Exchange::on_bytes);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    // Local servers ignore proxies meant for the outside world.
-    curl_easy_setopt(easy_, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    // Local servers ignore proxies meant for the outside world: every address a key may go to
+    // in the clear (key_allowed) is here, or the key would cross the proxy's network.
+    curl_easy_setopt(easy_, CURLOPT_NOPROXY, "localhost,127.0.0.0/8,::1");
   }
   ~Exchange() {
     curl_multi_remove_handle(multi_, easy_);

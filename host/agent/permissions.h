@@ -3,6 +3,7 @@
 // current mode refuses. Reads never ask; writes and commands follow the permission mode, and
 // the read-only modes (permission "plan", work mode "ask") refuse them outright.
 
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,14 @@ struct Modes {
   std::string permission = "default";  // default, acceptEdits, plan
   std::string work = "agent";          // agent, debug, ask
   bool read_only() const { return permission == "plan" || work == "ask"; }
+};
+
+// What the user allowed until the end of the task: every write, and commands by their exact
+// text only, since a later command that merely starts the same way ("ls && rm -rf ~") is
+// another command.
+struct TaskGrants {
+  bool writes = false;
+  std::set<std::string> commands;
 };
 
 // `allowed_for_task`: the user chose "allow until the end of the task" for this kind.

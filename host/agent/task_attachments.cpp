@@ -4,6 +4,7 @@
 
 #include "agent/project_paths.h"
 #include "base/text.h"
+#include "workspace/env_file.h"
 
 namespace zhost::agent {
 namespace {
@@ -24,6 +25,9 @@ std::optional<std::string> small_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), {});
   if (text.find('\0') != std::string::npos) return std::nullopt;
+  if (is_env_file_name(p.filename().string()) ||
+      is_env_file_name(fs::canonical(p, ec).filename().string()))
+    text = mask_env_text(text);
   return to_valid_utf8(text);
 }
 

@@ -113,7 +113,11 @@ CallOutcome ask_user(CallContext& ctx, const json& args) {
 CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json& args) {
   ToolKind kind = kind_of(tool);
   if (kind == ToolKind::question) return ask_user(ctx, args);
-  Gate gate = gate_for(kind, ctx.modes, ctx.allowed_for_task.count(kind) > 0);
+  auto command = text_arg(args, "command");
+  bool granted = kind == ToolKind::write ? ctx.grants.writes
+                 : kind == ToolKind::run  ? command && ctx.grants.commands.count(*command) > 0
+                                          : false;
+  Gate gate = gate_for(kind, ctx.modes, granted);
   if (gate == Gate::refuse) return {ToolResult::failure(read_only_refusal(ctx.modes))};
 
   if (kind == ToolKind::write) {
@@ -135,7 +139,7 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
       if (!reply) return {ToolResult::failure("Прервано"), true};
       if (reply->choice != "allow" && reply->choice != "allowRun")
         return {refused(*reply), false, true};
-      if (reply->choice == "allowRun") ctx.allowed_for_task.insert(kind);
+      if (reply->choice == "allowRun") ctx.grants.writes = true;
     }
     auto plan = plan_write(ctx.root, tool, args, true);
     if (!plan.ok()) return {ToolResult::failure(plan.error)};
@@ -143,7 +147,6 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
   }
 
   if (kind == ToolKind::run) {
-    auto command = text_arg(args, "command");
     if (!command || trim(*command).empty())
       return {ToolResult::failure("не указана команда (command)")};
     if (gate == Gate::ask) {
@@ -155,7 +158,7 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
       if (!reply) return {ToolResult::failure("Прервано"), true};
       if (reply->choice != "allow" && reply->choice != "allowRun")
         return {refused(*reply), false, true};
-      if (reply->choice == "allowRun") ctx.allowed_for_task.insert(kind);
+      if (reply->choice == "allowRun") ctx.grants.commands.insert(*command);
     }
     CommandLimits limits = ctx.command_limits;
     long long seconds = int_arg(args, "timeout", 0);
@@ -163,9 +166,11 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
       limits.time = std::chrono::seconds(std::min(seconds, kMaxCommandSeconds));
     }
     seconds = std::chrono::duration_cast<std::chrono::seconds>(limits.time).count();
+    CleanStream shown(ctx.secrets,
+                      [&](std::string_view piece) { ctx.feed.step_out(std::string(piece)); });
     auto run = run_command(
-        *command, ctx.root, limits,
-        [&](std::string_view piece) { ctx.feed.step_out(std::string(piece)); }, ctx.stop);
+        *command, ctx.root, limits, [&](std::string_view piece) { shown.write(piece); }, ctx.stop);
+    shown.finish();
     return {command_result(run, seconds), run.stopped};
   }
 

@@ -8,6 +8,7 @@
 #include "agent/card_broker.h"
 #include "agent/command_runner.h"
 #include "agent/permissions.h"
+#include "agent/secret_guard.h"
 #include "agent/stop_signal.h"
 #include "agent/tool_result.h"
 #include "agent/turn_feed.h"
@@ -20,8 +21,9 @@ struct CallContext {
   StopSignal& stop;
   std::filesystem::path root;
   Modes modes;
-  std::set<ToolKind>& allowed_for_task;  // "allow until the end of the task" answers
+  TaskGrants& grants;  // "allow until the end of the task" answers
   CommandLimits command_limits;
+  const SecretGuard& secrets;
 };
 
 struct CallOutcome {

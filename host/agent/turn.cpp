@@ -7,6 +7,7 @@
 #include "agent/model_client.h"
 #include "agent/permissions.h"
 #include "agent/prompts.h"
+#include "agent/secret_guard.h"
 #include "agent/task_attachments.h"
 #include "agent/tool_call.h"
 #include "agent/tool_catalog.h"
@@ -42,7 +43,9 @@ class Turn {
         project_(project),
         request_(request),
         stop_(stop),
-        feed_(deps.out, deps.workspace, project.id, sid) {}
+        feed_(deps.out, deps.workspace, project.id, sid),
+        secrets_(project.root,
+                 deps.held_secrets ? deps.held_secrets(project.id) : std::vector<std::string>{}) {}
 
   TurnOutcome run();
 
@@ -58,7 +61,7 @@ class Turn {
   }
   json initial_messages(std::size_t budget);
   std::string for_the_model(const TurnRequest& r) const {
-    return r.text + attachments_for_model(r.attachments, project_.root);
+    return r.text + secrets_.clean(attachments_for_model(r.attachments, project_.root));
   }
   // Runs one call; false when the turn was stopped during it.
   bool call(const ToolCall& call, const std::string& id, json& messages);
@@ -70,7 +73,8 @@ class Turn {
   const TurnRequest& request_;
   StopSignal& stop_;
   TurnFeed feed_;
-  std::set<ToolKind> allowed_for_task_;
+  SecretGuard secrets_;
+  TaskGrants grants_;
   bool changed_files_ = false;
   bool said_malformed_ = false;
 };
@@ -103,6 +107,7 @@ TurnOutcome Turn::run() {
     return ended(false);
   }
   const ModelEndpoint& ep = *endpoint.value;
+  secrets_.hold(ep.key);
   const std::optional<long long> limit = deps_.models.context_limit(ep.model);
   const std::size_t budget = budget_for(limit);
   json messages = initial_messages(budget);
@@ -214,10 +219,15 @@ bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
                  ". Доступны: list_dir, read_file, grep_files, ask_user, write_file, edit_file, "
                  "run_command.";
   } else {
-    CallContext ctx{
-        feed_, deps_.cards, stop_, project_.root, modes(), allowed_for_task_, deps_.command_limits};
+    CallContext ctx{feed_,   deps_.cards,         stop_,   project_.root,
+                    modes(), grants_, deps_.command_limits, secrets_};
     outcome = run_tool_call(ctx, name, args);
   }
+  // The output is cleaned of every key the project has now, before anything shows or keeps it.
+  secrets_.refresh();
+  outcome.result.text = secrets_.clean(outcome.result.text);
+  if (outcome.result.model) outcome.result.model = secrets_.clean(*outcome.result.model);
+  if (outcome.result.change) outcome.result.change->diff = secrets_.clean(outcome.result.change->diff);
   feed_.step_done(outcome.result, name, shown);
   if (outcome.stopped) return false;
   if (outcome.denied) feed_.denied(name);

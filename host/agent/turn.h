@@ -46,6 +46,9 @@ struct TurnDeps {
   std::function<void(const Project&, const std::vector<std::string>&)> files_changed;
   int step_limit = 50;
   CommandLimits command_limits;
+  // The keychain copies of the project's keys, hidden from every tool output with the values of
+  // its .env files and the model key. Asked once a turn, off the input thread.
+  std::function<std::vector<std::string>(const std::string& project_id)> held_secrets;
 };
 
 struct TurnOutcome {

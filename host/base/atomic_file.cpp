@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/log.h"
+#include "base/stored_damage.h"
 
 namespace zhost {
 
@@ -56,10 +57,16 @@ Status write_atomic(const fs::path& target, std::string_view data, unsigned mode
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
-  fs::path temp = target;
-  temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return failed(target, errno);
+  // Created anew, never through a link or over a file someone placed at the name beforehand.
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temp = target;
+    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return failed(target, errno);
+  }
+  if (fd < 0) return failed(target, EEXIST);
   bool ok = write_all(fd, data) && ::fsync(fd) == 0 && ::fchmod(fd, mode) == 0;
   int err = errno;
   if (::close(fd) != 0 && ok) {
@@ -133,7 +140,7 @@ json read_json_or(const fs::path& path, json fallback) {
   }
   json value = json::parse(*text.value, nullptr, false);
   if (value.is_discarded()) {
-    log_line("повреждён " + path.string());
+    report_damaged(path, Damage::unreadable, "не JSON");
     return fallback;
   }
   return value;

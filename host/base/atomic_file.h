@@ -22,7 +22,8 @@ Status write_json_atomic(const std::filesystem::path& target, const json& value)
 // больше N МБ" before reading them.
 Outcome<std::string> read_file(const std::filesystem::path& path,
                                std::uintmax_t limit = UINTMAX_MAX);
-// A JSON file; a missing file gives `fallback`, an unreadable or damaged one too (logged).
+// A JSON file; a missing file gives `fallback`, an unreadable one too (logged), and one that is
+// not JSON is set aside as damaged (base/stored_damage.h) before `fallback` is given.
 json read_json_or(const std::filesystem::path& path, json fallback);
 
 // The system's description of the current errno.

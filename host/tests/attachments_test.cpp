@@ -60,5 +60,43 @@ TEST(Attachments, ChipsForWhatTheUserAddsAndTheAgentTakesThemAll) {
   EXPECT_EQ(out.of("clearAttachments").size(), 1u);  // nothing to clear the second time
 }
 
+// A picked element comes from the previewed page, which may send anything: only the known fields
+// of the right types and lengths reach the agent, and no shape stops the host.
+TEST(Attachments, APickedElementKeepsItsFixedShape) {
+  json info = {{"selector", 5},
+               {"tag", "div"},
+               {"text", std::string(100000, 'x')},
+               {"html", std::string(5000, '<')},
+               {"classes", {"a", 3, std::string(500, 'c')}},
+               {"attrs", {{"href", "/x"}, {"onclick", json::array()}, {std::string(80, 'k'), "v"}}},
+               {"rect", {{"x", 1.6}, {"y", 2}, {"width", 1e300}, {"height", 4}}},
+               {"style", "color: red"},
+               {"extra", {{"deep", {1, 2, 3}}}}};
+  auto shaped = element_info(info);
+  ASSERT_TRUE(shaped);
+  EXPECT_FALSE(shaped->contains("selector"));
+  EXPECT_FALSE(shaped->contains("extra"));
+  EXPECT_FALSE(shaped->contains("style"));
+  EXPECT_FALSE(shaped->contains("rect")) << "a rectangle needs four sound numbers";
+  EXPECT_EQ((*shaped)["tag"], "div");
+  EXPECT_EQ((*shaped)["text"].get<std::string>().size(), 400u);
+  EXPECT_EQ((*shaped)["html"].get<std::string>().size(), 1600u);
+  EXPECT_EQ((*shaped)["classes"], json::array({"a", std::string(100, 'c')}));
+  EXPECT_EQ((*shaped)["attrs"], json({{"href", "/x"}}));
+  EXPECT_FALSE(element_info(json::array({1, 2})));
+
+  TempHome home;
+  Recorder out;
+  Worker worker("test");
+  Attachments attachments(out, worker, home.home() / "data" / "attachments");
+  ASSERT_TRUE(attachments.handle({{"type", "shell.attachElement"}, {"info", info}}));
+  ASSERT_TRUE(attachments.handle({{"type", "shell.attachElement"}, {"info", "строка"}}));
+  worker.drain();
+  auto chips = out.of("attached");
+  ASSERT_EQ(chips.size(), 1u);
+  EXPECT_EQ(chips[0]["text"], "◎ div");
+  EXPECT_EQ(attachments.take()[0]["info"], *shaped);
+}
+
 }  // namespace
 }  // namespace zhost

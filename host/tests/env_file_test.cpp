@@ -59,6 +59,27 @@ TEST(EnvNames, OnlyUpperCaseLettersDigitsAndUnderscore) {
     EXPECT_FALSE(valid_env_name(bad)) << bad;
 }
 
+TEST(MaskEnvText, KeepsNamesAndCommentsAndHidesEveryValue) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"API_KEY=abc123\n", "API_KEY=[скрыто]\n"},
+      {"export TOKEN = 'sp ace'\r\n", "export TOKEN = [скрыто]\r\n"},
+      {"EMPTY=\n", "EMPTY=\n"},
+      {"# a note\n\n", "# a note\n\n"},
+      {"#OLD=secret\n", "#OLD=[скрыто]\n"},
+      {"  # OLD = secret", "  # OLD = [скрыто]"},
+      {"stray tail of a value\n", "[скрыто]\n"},
+      {"A=1\nB=\"x\"", "A=[скрыто]\nB=[скрыто]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mask_env_text(c.text), c.shown) << c.text;
+  EXPECT_TRUE(is_env_file_name(".env"));
+  EXPECT_TRUE(is_env_file_name(".env.local"));
+  EXPECT_FALSE(is_env_file_name(".envrc"));
+  EXPECT_FALSE(is_env_file_name("x.env"));
+}
+
 TEST(MaskValue, NeverShowsMostOfTheValue) {
   EXPECT_EQ(mask_value(""), "");
   EXPECT_EQ(mask_value("short"), "••••••••");

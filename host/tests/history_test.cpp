@@ -117,6 +117,22 @@ TEST_F(HistoryTest, SavesListsDiffsAndRestoresAsANewVersion) {
   EXPECT_EQ(TempHome::read(project / "draft.txt"), "unsaved\n");
 }
 
+// The project's own .gitignore may un-ignore anything, but never a key file.
+TEST_F(HistoryTest, AGitignoreThatUnignoresKeysCannotPutThemIntoAVersion) {
+  TempHome::write(project / ".gitignore", "!.env\n!.env.*\n!sub/.env\n");
+  TempHome::write(project / ".env", "API_KEY=secret\n");
+  TempHome::write(project / ".env.local", "API_KEY=secret\n");
+  TempHome::write(project / "sub" / ".env", "API_KEY=secret\n");
+  TempHome::write(project / "index.html", "x\n");
+  auto history = open();
+  ASSERT_TRUE(history->save("Первая", "agent").ok());
+  auto versions = *history->versions(50).value;
+  ASSERT_EQ(versions.size(), 1u);
+  std::vector<std::string> files;
+  for (const auto& f : *history->files(versions[0].sha).value) files.push_back(f.path);
+  EXPECT_EQ(files, (std::vector<std::string>{".gitignore", "index.html"}));
+}
+
 TEST_F(HistoryTest, LeavesTheProjectsOwnRepositoryAlone) {
   TempHome::write(project / "index.html", "x\n");
   git_libgit2_init();

@@ -1,6 +1,7 @@
 #include "workspace/attachments.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -62,7 +63,54 @@ std::string safe_file_name(const std::string& name) {
   return base;
 }
 
+// Lengths in characters, a little above what the preview's script cuts to itself.
+const std::pair<const char*, std::size_t> kElementTexts[] = {
+    {"tag", 40},      {"selector", 600}, {"trail", 600}, {"text", 400},
+    {"html", 1600},   {"page", 600},     {"title", 240}, {"id", 200}};
+constexpr std::size_t kElementList = 20;   // classes, attributes, style properties
+constexpr std::size_t kElementValue = 400;
+
+json text_map(const json& from) {
+  json out = json::object();
+  if (!from.is_object()) return out;
+  for (const auto& [key, value] : from.items()) {
+    if (out.size() == kElementList) break;
+    if (value.is_string() && !key.empty() && key.size() <= 40)
+      out[to_valid_utf8(key)] = cut_chars(to_valid_utf8(value.get<std::string>()), kElementValue);
+  }
+  return out;
+}
+
 }  // namespace
+
+std::optional<json> element_info(const json& info) {
+  if (!info.is_object()) return std::nullopt;
+  json out = json::object();
+  for (const auto& [key, limit] : kElementTexts) {
+    auto it = info.find(key);
+    if (it != info.end() && it->is_string()) out[key] = cut_chars(to_valid_utf8(it->get<std::string>()), limit);
+  }
+  if (auto it = info.find("classes"); it != info.end() && it->is_array()) {
+    json classes = json::array();
+    for (const json& c : *it)
+      if (c.is_string() && classes.size() < kElementList) classes.push_back(cut_chars(to_valid_utf8(c.get<std::string>()), 100));
+    if (!classes.empty()) out["classes"] = classes;
+  }
+  for (const char* key : {"attrs", "style"}) {
+    json map = text_map(info.value(key, json()));
+    if (!map.empty()) out[key] = map;
+  }
+  if (auto it = info.find("rect"); it != info.end() && it->is_object()) {
+    json rect = json::object();
+    for (const char* key : {"x", "y", "width", "height"}) {
+      auto v = it->find(key);
+      double d = v != it->end() && v->is_number() ? v->get<double>() : NAN;
+      if (std::isfinite(d) && std::fabs(d) < 1e9) rect[key] = std::llround(d);
+    }
+    if (rect.size() == 4) out["rect"] = rect;
+  }
+  return out;
+}
 
 bool Attachments::handle(const json& m) {
   const std::string type = m["type"];
@@ -96,8 +144,10 @@ bool Attachments::handle(const json& m) {
     });
   } else if (type == "shell.attachElement") {
     worker_.post([this, info = m.value("info", json::object())] {
-      std::string label = info.is_object() ? info.value("selector", info.value("tag", "элемент")) : "элемент";
-      add({{"kind", "element"}, {"name", "◎ " + cut_chars(label, 120)}, {"info", info}}, true);
+      auto shaped = element_info(info);
+      if (!shaped) return;
+      std::string label = shaped->value("selector", shaped->value("tag", std::string("элемент")));
+      add({{"kind", "element"}, {"name", "◎ " + cut_chars(label, 120)}, {"info", *shaped}}, true);
     });
   } else if (type == "attachData") {
     worker_.post([this, name = text("name"), data = text("data")] { add_data(name, data); });

@@ -5,12 +5,18 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "base/module.h"
 #include "base/worker.h"
 
 namespace zhost {
+
+// A picked element's description as the agent may read it: only the fields the preview's script
+// sends, each of its type and cut to its length; anything else the page put in is dropped.
+// Nothing when `info` is not an object.
+std::optional<json> element_info(const json& info);
 
 class Attachments : public Module {
  public:

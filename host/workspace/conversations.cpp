@@ -6,7 +6,7 @@
 #include <set>
 
 #include "base/atomic_file.h"
-#include "base/log.h"
+#include "base/stored_damage.h"
 #include "base/text.h"
 
 namespace zhost {
@@ -51,22 +51,31 @@ json to_json(const Conversation& c) {
           {"entries", c.entries}};
 }
 
-std::optional<Conversation> from_json(const json& v, const std::string& id) {
-  if (!v.is_object()) return std::nullopt;
+// An entry the chat and the agent can read: its kind, text and time are texts, its details an
+// object.
+bool sound_entry(const json& entry) {
+  if (!entry.is_object()) return false;
+  auto is = [&](const char* key, bool (json::*type)() const noexcept) {
+    auto it = entry.find(key);
+    return it == entry.end() || ((*it).*type)();
+  };
+  return entry.contains("kind") && is("kind", &json::is_string) && is("text", &json::is_string) &&
+         is("ts", &json::is_string) && is("meta", &json::is_object);
+}
+
+// A conversation from its file; a damaged entry hides only itself.
+std::optional<Conversation> from_json(const json& v, const std::string& id, StoredFields& fields) {
+  if (!fields.check(v.is_object(), "беседа")) return std::nullopt;
   Conversation c;
   c.info.id = id;
-  auto text = [&](const char* key) {
-    auto it = v.find(key);
-    return it != v.end() && it->is_string() ? it->get<std::string>() : std::string();
-  };
-  c.info.title = text("title");
-  c.info.kind = text("kind");
+  c.info.title = fields.text(v, "title");
+  c.info.kind = fields.text(v, "kind");
   c.info.kind_opts = v.value("kindOpts", json());
-  c.info.created_at = text("createdAt");
-  c.info.updated_at = text("updatedAt");
-  if (auto it = v.find("entries"); it != v.end() && it->is_array()) {
+  c.info.created_at = fields.text(v, "createdAt");
+  c.info.updated_at = fields.text(v, "updatedAt");
+  if (auto it = v.find("entries"); it != v.end() && fields.check(it->is_array(), "entries")) {
     for (const auto& entry : *it)
-      if (entry.is_object()) c.entries.push_back(entry);
+      if (fields.check(sound_entry(entry), "запись беседы")) c.entries.push_back(entry);
   }
   c.info.messages = static_cast<std::size_t>(
       std::count_if(c.entries.begin(), c.entries.end(), counts_as_message));
@@ -93,9 +102,10 @@ struct ConversationStore::Impl {
       if (file.extension() != ".json") continue;
       std::string id = file.stem().string();
       if (!safe_id(id)) continue;
-      auto c = from_json(read_json_or(file, json()), id);
-      if (c) loaded[id] = std::move(*c);
-      else log_line("беседа не прочитана: " + file.string());
+      json stored = read_json_or(file, json());
+      if (stored.is_null()) continue;  // unreadable: logged, or set aside as damaged
+      StoredFields fields(file);
+      if (auto c = from_json(stored, id, fields)) loaded[id] = std::move(*c);
     }
     return loaded;
   }

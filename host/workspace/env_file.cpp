@@ -132,6 +132,37 @@ bool valid_env_name(std::string_view name) {
   return true;
 }
 
+bool is_env_file_name(std::string_view file_name) {
+  return file_name == ".env" || file_name.substr(0, 5) == ".env.";
+}
+
+std::string mask_env_text(std::string_view text) {
+  std::string out;
+  for (const auto& line : lines_of(text)) {
+    std::string_view body = line.text;
+    std::string_view end = text.substr(line.begin + body.size(), line.end - line.begin - body.size());
+    std::string_view s = trim_ascii(body);
+    std::string_view assignment = s;
+    if (!s.empty() && s.front() == '#') assignment = trim_ascii(s.substr(1));
+    std::string_view rest;
+    std::string_view name = assigned_name(assignment, &rest);
+    if (!name.empty()) {
+      std::string_view value = trim_ascii(rest);
+      std::size_t value_at = value.empty() ? body.size()
+                                           : static_cast<std::size_t>(value.data() - body.data());
+      // The line up to its value as written; a value-less assignment shows as it is.
+      out.append(body.substr(0, value_at));
+      if (!value.empty()) out += kHiddenValue;
+    } else if (s.empty() || s.front() == '#') {
+      out.append(body);
+    } else {
+      out += kHiddenValue;
+    }
+    out.append(end);
+  }
+  return out;
+}
+
 std::string mask_value(std::string_view value) {
   if (value.empty()) return "";
   bool ascii = true;

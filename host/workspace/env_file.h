@@ -30,6 +30,15 @@ std::string remove_env(std::string_view text, const std::string& name);
 // Upper-case letters, digits and "_", not starting with a digit.
 bool valid_env_name(std::string_view name);
 
+// `.env` or `.env.<anything>`: the files whose values belong to the user alone.
+bool is_env_file_name(std::string_view file_name);
+
+// The text with every value hidden and every name kept: assignments (commented out ones too)
+// keep "NAME=" followed by the mark when they had a value; any other line but a plain comment
+// or a blank one is hidden whole, since it may be the tail of a value.
+std::string mask_env_text(std::string_view text);
+inline constexpr const char* kHiddenValue = "[скрыто]";
+
 // What a list may show of a value: nothing of a short one, the ends of a long one.
 std::string mask_value(std::string_view value);
 

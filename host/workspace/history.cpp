@@ -6,6 +6,7 @@
 
 #include "base/atomic_file.h"
 #include "base/text.h"
+#include "workspace/env_file.h"
 
 namespace zhost {
 
@@ -19,6 +20,19 @@ constexpr std::size_t kDiffLimit = 1024 * 1024;
 constexpr const char* kExclude =
     ".env\n.env.*\n!.env.example\n!.env.sample\n!.env.template\n"
     "node_modules/\ndist/\n.next/\n.turbo/\n.DS_Store\n";
+
+// A key file, which no version may hold whatever the project's own .gitignore says: its "!.env"
+// line would outrank the exclusions above.
+bool holds_keys(const char* path) {
+  std::string_view name = path;
+  if (auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  return is_env_file_name(name) && name != ".env.example" && name != ".env.sample" &&
+         name != ".env.template";
+}
+
+// libgit2's index callbacks: a positive answer skips the path.
+int skip_keys(const char* path, const char*, void*) { return holds_keys(path) ? 1 : 0; }
+int drop_keys(const char* path, const char*, void*) { return holds_keys(path) ? 0 : 1; }
 
 void init_library() {
   static const int once = [] { return git_libgit2_init(); }();
@@ -123,8 +137,9 @@ Outcome<std::optional<std::string>> History::save(const std::string& message,
   char star[] = "*";
   char* patterns[] = {star};
   git_strarray all = {patterns, 1};
-  if (git_index_add_all(index, &all, GIT_INDEX_ADD_DEFAULT, nullptr, nullptr) != 0 ||
-      git_index_update_all(index, &all, nullptr, nullptr) != 0 || git_index_write(index) != 0)
+  if (git_index_add_all(index, &all, GIT_INDEX_ADD_DEFAULT, skip_keys, nullptr) != 0 ||
+      git_index_update_all(index, &all, skip_keys, nullptr) != 0 ||
+      git_index_remove_all(index, &all, drop_keys, nullptr) != 0 || git_index_write(index) != 0)
     return Result::failure(last_error("файлы проекта не прочитаны"));
   git_oid tree_id;
   if (git_index_write_tree(&tree_id, index) != 0) return Result::failure(last_error("версия не записана"));

@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/log.h"
+#include "base/stored_damage.h"
 #include "base/text.h"
 
 namespace zhost {
@@ -102,12 +103,14 @@ History* HistoryModule::history_of(const Project& project, std::string& error) {
 }
 
 HistoryModule::Place HistoryModule::place_of(const std::string& project_id) const {
-  json stored = read_json_or(folder_ / (project_id + ".json"), json::object());
+  const fs::path file = folder_ / (project_id + ".json");
+  json stored = read_json_or(file, json::object());
   Place p;
-  if (!stored.is_object()) return p;
-  if (stored.value("storage", "") == "own") p.storage = "own";
-  p.url = stored.value("remoteUrl", "");
-  p.token_saved = stored.value("tokenSaved", false);
+  StoredFields fields(file);
+  if (!fields.check(stored.is_object(), "место истории")) return p;
+  if (fields.text(stored, "storage") == "own") p.storage = "own";
+  p.url = fields.text(stored, "remoteUrl");
+  p.token_saved = fields.flag(stored, "tokenSaved", false);
   p.remote = stored.value("remote", json());
   return p;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/atomic_file.h"
+#include "base/stored_damage.h"
 #include "base/text.h"
 #include "workspace/confine.h"
 
@@ -36,25 +37,28 @@ Project make_project(const fs::path& root, std::string name = {}) {
 
 ProjectList::ProjectList(fs::path file) : file_(std::move(file)) {
   json state = read_json_or(file_, json::object());
-  if (!state.is_object()) state = json::object();
-  if (auto list = state.find("projects"); list != state.end() && list->is_array()) {
+  StoredFields fields(file_);
+  if (!fields.check(state.is_object(), "список проектов")) state = json::object();
+  if (auto list = state.find("projects"); list != state.end() && fields.check(list->is_array(), "projects")) {
     for (const auto& item : *list) {
-      if (!item.is_object() || !item.contains("path") || !item["path"].is_string()) continue;
-      fs::path root = item["path"].get<std::string>();
-      if (root.is_absolute() && !find(root))
-        projects_.push_back(make_project(root, item.value("name", "")));
+      if (!fields.check(item.is_object(), "projects[]")) continue;
+      std::string path = fields.text(item, "path");
+      fs::path root = path;
+      if (!path.empty() && root.is_absolute() && !find(root))
+        projects_.push_back(make_project(root, fields.text(item, "name")));
     }
   }
-  std::string current = state.value("current", "");
+  std::string current = fields.text(state, "current");
   if (find(current)) current_ = current;
-  if (auto all = state.find("tabs"); all != state.end() && all->is_object()) {
+  if (auto all = state.find("tabs"); all != state.end() && fields.check(all->is_object(), "tabs")) {
     for (const auto& [key, value] : all->items()) {
-      if (!value.is_object()) continue;
+      if (!fields.check(value.is_object(), "tabs." + key)) continue;
       Tabs t;
-      if (auto items = value.find("items"); items != value.end() && items->is_array())
+      if (auto items = value.find("items");
+          items != value.end() && fields.check(items->is_array(), "tabs.items"))
         for (const auto& id : *items)
-          if (id.is_string()) t.items.push_back(id.get<std::string>());
-      t.active = value.value("active", "");
+          if (fields.check(id.is_string(), "tabs.items[]")) t.items.push_back(id.get<std::string>());
+      t.active = fields.text(value, "active");
       if (std::find(t.items.begin(), t.items.end(), t.active) == t.items.end()) t.active.clear();
       tabs_[key] = std::move(t);
     }

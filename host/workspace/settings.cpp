@@ -2,6 +2,7 @@
 
 #include "base/atomic_file.h"
 #include "base/notice.h"
+#include "base/stored_damage.h"
 
 namespace zhost {
 
@@ -28,16 +29,30 @@ bool allowed(const std::string& key, const json& value) {
   if (key == "permissionMode") return one_of({"default", "acceptEdits", "plan"});
   if (key == "agreePlan") return one_of({"auto", "ask"});
   if (key == "usageSummary" || key == "defaultPower") return value.is_string();
+  // The model server the reference host asks (README: "the settings modelUrl and model").
+  if (key == "modelUrl") {
+    if (!value.is_string()) return false;
+    const std::string url = value.get<std::string>();
+    return url.empty() || url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+  }
+  if (key == "model") return value.is_string();
   return defaults().contains(key) && value.is_boolean();
+}
+
+bool known(const std::string& key) {
+  return defaults().contains(key) || key == "modelUrl" || key == "model";
 }
 
 }  // namespace
 
 Settings::Settings(std::filesystem::path file) : file_(std::move(file)), values_(defaults()) {
   json stored = read_json_or(file_, json::object());
-  if (!stored.is_object()) return;
+  StoredFields fields(file_);
+  if (!fields.check(stored.is_object(), "настройки")) return;
+  // A setting this version does not know is left alone; a known one with a value it cannot
+  // take is damage.
   for (const auto& [key, value] : stored.items())
-    if (allowed(key, value)) values_[key] = value;
+    if (known(key) && fields.check(allowed(key, value), key)) values_[key] = value;
 }
 
 json Settings::all() const {

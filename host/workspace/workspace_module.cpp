@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/notice.h"
 #include "base/paths.h"
+#include "base/stored_damage.h"
 #include "base/text.h"
 #include "workspace/confine.h"
 
@@ -72,6 +73,8 @@ bool WorkspaceModule::handle(const json& m) {
       send_workspace();
       send_tabs();
       show_active();
+      // Damaged files found so far, and any found later, show in the chat once it listens.
+      on_damaged([this](const std::string& text) { notice_error(out_, text); });
     });
     return true;
   }

@@ -130,6 +130,8 @@ Result<Resolved> resolve_existing(const std::string& root, const std::string& re
   auto item = real_path(joined);
   if (!item) return fail("нет такого файла");
   if (!is_inside(item.value(), base)) return fail("путь вне проекта");
+  // A link named otherwise that leads into a service folder is that folder.
+  if (!rel_under(base, item.value())) return fail("служебные папки не трогаем");
   // The folder that holds the entry must lie in the project as well: a link to a folder outside
   // could hold a link back in.
   auto folder = real_path(joined.parent_path());

@@ -109,7 +109,10 @@ int open_host_log(const fs::path& dir) {
   const fs::path log = dir / "host.log";
   const auto size = fs::file_size(log, ec);
   if (!ec && size > kLogRotateBytes) fs::rename(log, dir / "host.old.log", ec);
-  return ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // The log names the user's projects and files: for the owner only, an older log included.
+  const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) ::fchmod(fd, 0600);
+  return fd;
 }
 
 Route route_of(const nlohmann::json& value) {

@@ -12,9 +12,27 @@ using nlohmann::json;
 QtFacilities::QtFacilities(QWidget* window, std::function<void()> before_relaunch)
     : window_(window), before_relaunch_(std::move(before_relaunch)) {}
 
+namespace {
+
+// Options come from the page: a field of another type is refused, never taken as a default.
+bool sound_options(const json& options) {
+  if (!options.is_object()) return false;
+  auto is = [&](const char* key, bool (json::*type)() const noexcept) {
+    auto it = options.find(key);
+    return it == options.end() || it->is_null() || ((*it).*type)();
+  };
+  return is("directory", &json::is_boolean) && is("multiple", &json::is_boolean) &&
+         is("title", &json::is_string) && is("defaultPath", &json::is_string);
+}
+
+}  // namespace
+
 void QtFacilities::open_dialog(const json& options, Done done) {
-  const bool directory = options.value("directory", false);
-  const bool multiple = options.value("multiple", false);
+  if (!sound_options(options)) {
+    return done(fail("dialog.open: directory и multiple — да/нет, title и defaultPath — текст"));
+  }
+  const bool directory = options.value("directory", json(false)) == true;
+  const bool multiple = options.value("multiple", json(false)) == true;
   const std::string title = options.contains("title") && options["title"].is_string()
                                 ? options["title"].get<std::string>()
                                 : std::string();

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "shell/config.h"
+#include "shell/system_services.h"
 
 namespace zr::shell {
 
@@ -36,7 +37,34 @@ bool MainPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool mai
   return !is_app_url(url) || url.path() == "/chat.html";
 }
 
-QWebEnginePage* MainPage::createWindow(WebWindowType) { return nullptr; }
+namespace {
+
+// A window a page opens (a link with a target, window.open in the preview) never shows inside
+// the application: its first address goes to the browser, then the page is gone.
+class PopupToBrowser : public QWebEnginePage {
+ public:
+  explicit PopupToBrowser(QWebEngineProfile* profile, QObject* parent)
+      : QWebEnginePage(profile, parent) {}
+
+ protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool main_frame) override {
+    if (main_frame && !handed_) {
+      handed_ = true;
+      if (url.scheme() == "http" || url.scheme() == "https") (void)open_url(url.toString().toStdString());
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  bool handed_ = false;
+};
+
+}  // namespace
+
+QWebEnginePage* MainPage::createWindow(WebWindowType) {
+  return new PopupToBrowser(profile(), this);
+}
 
 void MainPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                         const QString& message, int line, const QString& source) {

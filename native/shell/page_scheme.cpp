@@ -51,6 +51,15 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::UrlInvalid);
     return;
   }
+  // The pages themselves load only for the application's own window and frames: no other page
+  // (the preview, a site) may frame them. Qt gives no response headers here, so the request's
+  // initiator stands in for frame-ancestors; a load by the window itself has none.
+  const QUrl initiator = job->initiator();
+  if (path.endsWith(".html") && initiator.isValid() && !initiator.isEmpty() &&
+      !(initiator.scheme() == config::kPageScheme && initiator.host() == config::kPageHost)) {
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
   auto* file = new QFile(disk_root_.isEmpty() ? ":/frontend" + path : disk_root_ + path, job);
   if (!file->open(QIODevice::ReadOnly)) {
     delete file;

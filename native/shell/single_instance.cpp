@@ -26,6 +26,19 @@ QString server_name() {
 
 constexpr int kWaitMs = 1000;
 
+// Whether an instance listens on the socket. Only a refused connection proves the socket was
+// left behind: an instance that is alive but slow to answer keeps its socket.
+bool listener_alive() {
+  QLocalSocket probe;
+  probe.connectToServer(server_name());
+  if (probe.waitForConnected(kWaitMs)) {
+    probe.abort();
+    return true;
+  }
+  return probe.error() != QLocalSocket::ConnectionRefusedError &&
+         probe.error() != QLocalSocket::ServerNotFoundError;
+}
+
 }  // namespace
 
 QStringList links_in(const QStringList& arguments) {
@@ -50,7 +63,7 @@ bool SingleInstance::hand_over(const QStringList& links) {
 SingleInstance::SingleInstance(std::function<void(const QStringList&)> on_links, QObject* parent)
     : QObject(parent), server_(new QLocalServer(this)), on_links_(std::move(on_links)) {
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(server_name())) {
+  if (!server_->listen(server_name()) && !listener_alive()) {
     // A socket left behind by an instance that crashed: nobody answers on it.
     QLocalServer::removeServer(server_name());
     server_->listen(server_name());

@@ -149,6 +149,8 @@ TEST(Confinement, ResolveExistingChecksInOrder) {
   fs::create_directory_symlink(proj / "src", proj / "link-in");
   fs::create_symlink(t.home() / "secret.txt", proj / "file-out");
   fs::create_symlink(proj / "src/a.txt", t.outside() / "back-in");
+  fs::create_directory_symlink(proj / "node_modules/x", proj / "deps");
+  fs::create_symlink(proj / "node_modules/x/index.js", proj / "lib.js");
 
   struct Case {
     std::string rel;
@@ -170,6 +172,10 @@ TEST(Confinement, ResolveExistingChecksInOrder) {
       {"src/../../secret.txt", no("путь вне проекта"), ""},
       {"node_modules/x", no("служебные папки не трогаем"), ""},
       {"src\\.git\\missing", no("служебные папки не трогаем"), ""},
+      // Links named otherwise that lead into a service folder.
+      {"deps", no("служебные папки не трогаем"), ""},
+      {"deps/index.js", no("служебные папки не трогаем"), ""},
+      {"lib.js", no("служебные папки не трогаем"), ""},
       {"missing", no("нет такого файла"), ""},
       {"src/a.txt\0.bak"s, no("нет такого файла"), ""},
       {"link-out", no("путь вне проекта"), ""},

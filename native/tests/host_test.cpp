@@ -139,9 +139,14 @@ TEST(Host, LogRotatesOnlyAboveFiveMebibytes) {
     const auto log = dir.path() / "host.log";
     std::ofstream(log) << "old";
     fs::resize_file(log, size);
+    fs::permissions(log, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                             fs::perms::others_read);
     const int fd = open_host_log(dir.path());
     ASSERT_GE(fd, 0);
     close(fd);
+    EXPECT_EQ(fs::status(log).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << "the log is the owner's alone";
     const bool rotated = size > kLogRotateBytes;
     EXPECT_EQ(fs::exists(dir.path() / "host.old.log"), rotated) << size;
     EXPECT_EQ(fs::file_size(log), rotated ? 0 : size) << size;

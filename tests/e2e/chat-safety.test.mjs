@@ -101,3 +101,28 @@ test('messages from a window other than the parent are ignored', async () => {
     await app.host.waitFor((m) => m.type === 'stop');
   });
 });
+
+test('the chat view framed anywhere but as the window’s own chat frame stays blank and silent', async () => {
+  await withChat(async (app, c) => {
+    await app.page.eval(`(() => {
+      window.__fromElsewhere = 0;
+      const f = document.createElement('iframe');
+      f.id = 'elsewhere';
+      f.style.display = 'none';
+      window.addEventListener('message', (e) => { if (e.source === f.contentWindow) window.__fromElsewhere += 1; });
+      f.addEventListener('load', () => { window.__elsewhereLoaded = true; });
+      f.src = 'chat.html';
+      document.body.append(f);
+      return 1;
+    })()`);
+    await app.page.waitFor(`window.__elsewhereLoaded === true`);
+    const other = `document.getElementById('elsewhere').contentWindow`;
+    await app.page.eval(`(${other}.postMessage({ type: 'note', text: 'чужое' }, '*'), 1)`);
+    // The window's own chat answers the same in the meantime: the frame had time to speak.
+    await app.page.eval(`(document.getElementById('chat').contentWindow.postMessage({ type: 'note', text: 'своё' }, '*'), 1)`);
+    await c.settle();
+    assert.deepEqual(await c.feed(), ['msg k-note: своё']);
+    assert.equal(await app.page.eval(`${other}.document.body.childNodes.length`), 0);
+    assert.equal(await app.page.eval(`window.__fromElsewhere`), 0, 'it sends the window nothing');
+  });
+});

@@ -53,6 +53,11 @@ test('the page bridge relays both ways and checks what the page sends', async ()
     assert.equal(await app.page.eval(rejection("window.__ZEZODO__.invoke('eval', {})")),
       'command eval not found');
     assert.equal(app.host.received.filter((m) => m.rpcResult === 1).length, 0);
+    // Dialog options of unexpected types are refused, and the window lives on.
+    for (const options of ['{ directory: "yes" }', '{ multiple: 1 }', '{ title: 5 }', '{ defaultPath: [] }']) {
+      assert.match(await app.page.eval(rejection(`window.__ZEZODO__.dialog.open(${options})`)), /^dialog\.open: /, options);
+    }
+    assert.ok(app.running);
 
     // The host ends: one hostExit, then writes fail with the broken pipe.
     await app.host.exit();

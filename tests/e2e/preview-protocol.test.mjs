@@ -72,6 +72,8 @@ test('a previewed page: quiet loading, picking and design mode with pins', async
     // A message that does not come from the frame, or whose kv is not exactly true, is ignored.
     await app.page.eval(`window.postMessage({ kv: true, type: 'picked', info: { from: 'window' } }, '*')`);
     await fromFrame(app, { kv: 'true', type: 'picked', info: { from: 'frame' } });
+    // Nor is an element the page offers while the user is not picking.
+    await fromFrame(app, { kv: true, type: 'picked', info: { from: 'unasked' } });
     await sleep(300);
     assert.equal(app.host.received.filter(ofType('shell.attachElement')).length, 1);
 
@@ -165,9 +167,10 @@ test('screenshot and PDF ask the page where it is, then the host; notices of the
     await app.page.click('#pdfToast .toast-x');
     await waitState(app, `s.notice === null`);
 
-    // A page that asks for a PDF itself is heard like the button.
+    // A page that asks for a PDF on its own, with no key or click of the user, is not heard.
     await fromFrame(app, { kv: true, type: 'pdf' });
-    await app.host.waitFor((m) => m.type === 'shell.exportPdf' && app.host.received.filter(ofType('shell.exportPdf')).length === 2, 3000);
+    await sleep(500);
+    assert.equal(app.host.received.filter(ofType('shell.exportPdf')).length, 1);
 
     // A foreign address typed by the user shows without picking; its screenshot goes after the
     // wait without a path. The tablet is not a phone.

@@ -31,6 +31,22 @@ bool gone(pid_t pid) {
   return testing::becomes_false([pid] { return testing::process_running(pid); });
 }
 
+// The host ignores SIGPIPE; its commands must not inherit that, or a writer into a closed pipe
+// loops on errors instead of ending.
+TEST(CommandRunner, CommandsStartWithDefaultSigpipe) {
+  TempFolder tmp;
+  auto before = ::signal(SIGPIPE, SIG_IGN);
+  StopSignal stop;
+  auto r = run_command("yes | head -1 >/dev/null; grep SigIgn /proc/self/status", tmp.path(), {},
+                       [](std::string_view) {}, stop);
+  ::signal(SIGPIPE, before);
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  auto at = r.output.find("SigIgn:");
+  ASSERT_NE(at, std::string::npos) << r.output;
+  unsigned long long ignored = std::stoull(r.output.substr(at + 7), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << r.output;
+}
+
 TEST(CommandRunner, OutcomeOfOrdinaryCommands) {
   TempFolder tmp;
   struct Case {

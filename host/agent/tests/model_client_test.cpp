@@ -1,8 +1,15 @@
 // The client against a real local server: streams, tool calls, failures said in words, stop.
 #include "agent/model_client.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -119,6 +126,45 @@ TEST(ModelClient, KeyNeverCrossesANetworkInTheClear) {
       {"ftp://127.0.0.1/v1", false},        {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(key_allowed(c.url), c.allowed) << c.url;
+}
+
+// A proxy set for the outside world never sees a request to any loopback address, where the
+// key travels without https.
+TEST(ModelClient, LoopbackRequestsNeverGoThroughAProxy) {
+  int proxy = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(proxy, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(proxy, 4), 0);
+  ::getsockname(proxy, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::atomic<int> proxied{0};
+  std::atomic<bool> done{false};
+  std::thread listener([&] {
+    while (!done) {
+      pollfd p{proxy, POLLIN, 0};
+      if (::poll(&p, 1, 50) == 1) {
+        int c = ::accept(proxy, nullptr, nullptr);
+        if (c >= 0) {
+          ++proxied;
+          ::close(c);  // the client fails at once instead of waiting for an answer
+        }
+      }
+    }
+  });
+  const std::string proxy_url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  ::setenv("http_proxy", proxy_url.c_str(), 1);
+  for (std::string host : {"127.0.0.1", "127.0.0.2", "127.1.2.3", "localhost"}) {
+    std::string url = closed_url();
+    url.replace(url.find("127.0.0.1"), 9, host);
+    list_models({url, "m", "sk-test"});
+  }
+  ::unsetenv("http_proxy");
+  done = true;
+  listener.join();
+  ::close(proxy);
+  EXPECT_EQ(proxied, 0);
 }
 
 TEST(ModelClient, StopCancelsARequestThatWouldNeverEnd) {
