@@ -65,7 +65,10 @@ test('a complete turn: send, streamed answer, steps and groups, final answer', a
     assert.deepEqual({ ...rate, ts: undefined }, { type: 'rate', rating: 'up', comment: '', text: 'Готово: **лендинг** собран.',
       task: 'Сделай лендинг\nдля кофейни', files: [{ path: 'src/a.js', added: 3, removed: 1 }], ts: undefined });
     await app.chat.eval(`(document.querySelector('.files-card .fc-row').click(), 1)`);
-    assert.deepEqual(await app.host.waitFor((m) => m.type === 'openDiff'), { type: 'openDiff', path: 'src/a.js' });
+    // The answer's time goes along, so the host finds the version that this task saved.
+    const diff = await app.host.waitFor((m) => m.type === 'openDiff');
+    assert.deepEqual({ ...diff, ts: undefined }, { type: 'openDiff', path: 'src/a.js', ts: undefined });
+    assert.equal(diff.ts, rate.ts);
   });
 });
 
@@ -131,8 +134,8 @@ test('a model failure offers "Повторить", which sends the same task aga
     assert.equal(app.host.received.filter((m) => m.type === 'send').length, 1);
     assert.equal(await app.chat.eval(`document.querySelector('.retry').disabled`), true);
 
-    // A stored failure keeps its button.
-    await app.host.send({ type: 'restore', sid: 'm1', title: 'Лендинг', entries: [
+    // A stored failure keeps its button when its conversation is opened.
+    await app.host.send({ type: 'restore', sid: 'm2', title: 'Блог', entries: [
       { kind: 'user', text: 'Сделай блог' }, { kind: 'error', text: 'Сбой', meta: { retry: true } }], busy: false });
     await c.settle();
     assert.deepEqual((await c.feed()).filter((l) => l.startsWith('msg')), ['msg k-user: Сделай блог', 'msg k-error: СбойПовторить']);

@@ -195,8 +195,9 @@ test('create, rename and delete in the tree through the native commands', async 
     await action(app, 'tree_delete', entry('app', true));
     assert.equal(await dialogText(app), 'Удалить «app»? Это нельзя отменить.');
     await answer(app, true);
+    // The watcher may list the folder again before the Trash has answered; the tab goes after.
     await nth(app, isList(''), 4);
-    assert.deepEqual(await tabs(app), []);
+    await app.page.waitFor(`document.querySelectorAll('#etabs .etab').length === 0`);
     assert.equal(existsSync(join(root, 'app')), false);
     assert.equal(await app.page.eval(`document.getElementById('noFile').hidden`), false);
 

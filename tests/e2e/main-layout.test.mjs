@@ -95,6 +95,10 @@ test('layout, shortcuts and the narrow-window rule', async () => {
     assert.equal(s.side, false);
     await app.page.key(ctrl('Т', 'KeyN', ['Shift']));
     await app.host.waitFor((m) => m.type === 'newTab');
+    // A new conversation puts the cursor in the chat's composer; there the application menu takes
+    // the window's shortcuts, which keys sent to the page itself never reach. Back to the page.
+    await app.chat.waitFor(`document.activeElement?.id === 'inp'`);
+    await app.page.eval(`(document.activeElement.blur(), 1)`);
     await app.page.key(ctrl('N', 'KeyN', ['Shift']));
     await app.host.waitFor((m) => m.type === 'shell.newProject');
 

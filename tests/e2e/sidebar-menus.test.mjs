@@ -39,17 +39,17 @@ test('project menu: items, placement, arrow keys, open-in and removal', async ()
   try {
     await setUp(app);
     await clickAt(app, `${rowWith('site')}.querySelector('.sb-more')`);
-    assert.deepEqual(await app.page.eval(MENUS), [['Новая беседа здесь', '—', ...OPEN_IN, '—', 'Убрать из списка']]);
+    assert.deepEqual(await app.page.eval(MENUS), [['Новая беседа здесь', 'Переименовать…', '—', ...OPEN_IN, '—', 'Убрать из списка']]);
     const [more, menu] = await app.page.eval(`[${rowWith('site')}.querySelector('.sb-more').getBoundingClientRect().toJSON(), document.querySelector('.menu').getBoundingClientRect().toJSON()]`);
     assert.deepEqual([Math.round(menu.left), Math.round(menu.top)], [Math.round(more.left), Math.round(more.bottom + 4)], 'under the button');
     assert.deepEqual(await app.page.eval(`[${menuItem('Открыть терминал здесь')}.title, ${menuItem('Скопировать путь')}.title, ${menuItem('Убрать из списка')}.title, ${menuItem('Убрать из списка')}.classList.contains('danger')]`),
       ['~/Zezodo/site', '~/Zezodo/site', 'Папка и беседы на диске останутся', true]);
 
-    // Down, Down, Down, Right: the editors' submenu with its first editor highlighted; Left closes it.
-    for (let i = 0; i < 3; i += 1) await key(app, 'ArrowDown');
+    // Down four times, Right: the editors' submenu with its first editor highlighted; Left closes it.
+    for (let i = 0; i < 4; i += 1) await key(app, 'ArrowDown');
     await key(app, 'ArrowRight');
     assert.deepEqual((await app.page.eval(MENUS))[1], ['>Code', 'Zed']);
-    assert.equal((await app.page.eval(MENUS))[0][3], '>Открыть в');
+    assert.equal((await app.page.eval(MENUS))[0][4], '>Открыть в');
     await key(app, 'ArrowLeft');
     assert.equal((await app.page.eval(MENUS)).length, 1);
     await key(app, 'ArrowRight');
@@ -73,6 +73,15 @@ test('project menu: items, placement, arrow keys, open-in and removal', async ()
     }
     await clickAt(app, rowWith('site'), 'right');
     await key(app, 'Escape');
+
+    // Renaming asks for the name, pre-filled, and sends what was typed.
+    await clickAt(app, rowWith('site'), 'right');
+    await clickAt(app, menuItem('Переименовать…'));
+    assert.equal(await app.page.waitFor(`document.querySelector('.ask-veil .ask-input')?.value`), 'site');
+    await app.page.eval(`(document.querySelector('.ask-veil .ask-input').value = ' Кофейня ', 1)`);
+    from = app.host.received.length;
+    await key(app, 'Enter');
+    assert.deepEqual(await nextSent(app, 'shell.renameProject', from), { type: 'shell.renameProject', path: A, name: 'Кофейня' });
     assert.equal(await app.page.eval('document.querySelectorAll(".menu").length'), 0);
 
     // Copying puts the full path on the clipboard, not the "~" form of the tooltip.
@@ -90,7 +99,7 @@ test('project menu: items, placement, arrow keys, open-in and removal', async ()
     await app.host.send({ type: 'shell.apps', items: [] });
     await sleep(200);
     await clickAt(app, rowWith('shop'), 'right');
-    assert.deepEqual(await app.page.eval(MENUS), [['Новая беседа здесь', '—', 'Открыть терминал здесь', 'Показать в папке', '—', 'Скопировать путь', '—', 'Убрать из списка']]);
+    assert.deepEqual(await app.page.eval(MENUS), [['Новая беседа здесь', 'Переименовать…', '—', 'Открыть терминал здесь', 'Показать в папке', '—', 'Скопировать путь', '—', 'Убрать из списка']]);
   } finally {
     await app.close();
   }
