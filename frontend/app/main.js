@@ -21,9 +21,14 @@ import './chat-menu.js';
 import './menu-actions.js';
 import './pane-icons.js';
 import './preview.js';
+import './preview-media.js';
+import './agent-view.js';
 import './code.js';
 import './sidebar.js';
 import './terminal.js';
+import './server-log.js';
+import './keys-view.js';
+import './vcs-panel.js';
 
 installErrorReporting();
 installChatLink();
