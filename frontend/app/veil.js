@@ -31,6 +31,8 @@ export function openVeil(id, { onClose = null, focus = null } = {}) {
   const back = document.activeElement;
   const onKey = (e) => {
     if (e.key !== 'Escape' || e.isComposing) return;
+    // A confirmation asked from inside the dialog sits above it: its Esc answers only it.
+    if (document.querySelector('.ask-veil')) return;
     e.preventDefault();
     e.stopPropagation();
     closeVeil(id, 'esc');
