@@ -265,7 +265,9 @@ function onFiles(m) {
   const files = Array.isArray(m.files) ? m.files.filter((f) => f && typeof f.path === 'string') : [];
   for (const file of files) {
     const mark = rules.fileMark(file.status);
-    const chip = el('button', { type: 'button', class: 'vcs-file', title: mark.title, text: mark.sign + file.path });
+    // The full-width signs are not in every monospaced font.
+    const chip = el('button', { type: 'button', class: 'vcs-file', title: mark.title },
+      mark.sign ? el('span', { class: 'vcs-sign', text: mark.sign }) : null, document.createTextNode(file.path));
     chip.addEventListener('click', () => {
       for (const other of chips.children) other.classList.remove('on');
       chip.classList.add('on');
