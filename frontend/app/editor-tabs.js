@@ -87,6 +87,10 @@ async function openInEditor(path, text, binary) {
   }
   const root = currentProject();
   let tab = findTab(path, root);
+  if (tab && rereading.delete(path)) {
+    takeRestored(tab, text, binary);
+    return;
+  }
   if (tab && !tab.dirty && tab.model.getValue() !== text) {
     tab.saved = text;
     tab.readOnly = binary;
@@ -97,6 +101,28 @@ async function openInEditor(path, text, binary) {
     tabs.push(tab);
   }
   activateTab(tab);
+}
+
+// After the project was restored to an older version its open files are read again. A tab with
+// unsaved changes keeps them, now measured against the restored text, and is not saved over the
+// restored file unless the user saves it; the others show the restored text.
+const rereading = new Set();
+
+function takeRestored(tab, text, binary) {
+  tab.saved = text;
+  tab.readOnly = binary;
+  if (!tab.dirty && tab.model.getValue() !== text) tab.model.setValue(text);
+  tab.dirty = tab.model.getValue() !== text;
+  drawTabs();
+}
+
+function rereadProjectTabs() {
+  const root = currentProject();
+  for (const tab of tabs) {
+    if (tab.root !== root) continue;
+    rereading.add(tab.path);
+    toHost({ type: 'shell.readFile', path: tab.path });
+  }
 }
 
 // Without unsaved changes a closed tab leaves nothing behind; `ask` guards those with changes.
@@ -244,6 +270,7 @@ handleShell('shell.file', (m) => {
 });
 handleShell('shell.saved', markSaved);
 on('file-written', refreshIfOpen);
+on('project-restored', rereadProjectTabs);
 on('open-file', openFile);
 on('paths-moved', moveTabs);
 on('paths-deleted', dropTabsUnder);

@@ -24,9 +24,14 @@ import './pane-icons.js';
 import './preview.js';
 import './quit-dialog.js';
 import './review.js';
+import './preview-media.js';
+import './agent-view.js';
 import './code.js';
 import './sidebar.js';
 import './terminal.js';
+import './server-log.js';
+import './keys-view.js';
+import './vcs-panel.js';
 
 installErrorReporting();
 installChatLink();

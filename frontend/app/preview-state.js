@@ -7,6 +7,8 @@ export const preview = {
   designing: false,
   pins: [],
   mode: 'site', // pvMode
+  media: { decks: [], images: [], site: false },
+  agentFrame: null, // the agent's last browser frame
 };
 
 export const byId = (id) => document.getElementById(id);

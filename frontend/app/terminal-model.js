@@ -23,6 +23,29 @@ export const TERM_OPTIONS = {
   },
 };
 
+// The server log's display: read-only, no blinking, bare line feeds start new lines, and the
+// cursor the colour of the background.
+export const SERVER_TERM_OPTIONS = {
+  ...TERM_OPTIONS,
+  cursorBlink: false,
+  disableStdin: true,
+  convertEol: true,
+  scrollback: 5000,
+  theme: { ...TERM_OPTIONS.theme, cursor: TERM_OPTIONS.theme.background },
+};
+
+// The server tab's title and bar from the last shell.serverInfo.
+export function serverBar(info) {
+  const port = info && Number.isInteger(info.port) && info.port > 0 ? info.port : 0;
+  const running = Boolean(info && info.running === true);
+  const pid = info && Number.isInteger(info.pid) && info.pid > 0 ? ` · PID ${info.pid}` : '';
+  return {
+    title: port ? `Сервер :${port}` : 'Сервер',
+    running,
+    status: running ? `Сервер предпросмотра · порт ${port}${pid}` : 'Сервер остановлен',
+  };
+}
+
 // The last segment of a folder path; the root keeps its own name.
 export function folderName(cwd) {
   const trimmed = String(cwd).replace(/\/+$/, '');

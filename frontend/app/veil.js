@@ -57,6 +57,8 @@ export const openVeilId = () => (current ? current.veil.id : null);
 // preview's picking, the editor): this listener is installed when the first dialog module loads.
 window.addEventListener('keydown', (e) => {
   if (!current || e.key !== 'Escape' || e.isComposing) return;
+  // A confirmation asked from inside the dialog sits above it: its Esc answers only it.
+  if (document.querySelector('.ask-veil')) return;
   e.preventDefault();
   e.stopImmediatePropagation();
   closeVeil(current.veil.id, 'esc');

@@ -21,6 +21,8 @@ export function droppedUris(codeList, uriList) {
 // The chip's look: 'element', 'image', 'folder' or 'file', and its name.
 export function chipKind(text, kind) {
   if (kind === 'element' || text.startsWith('◎')) return { type: 'element', name: text.replace(/^◎/, '').trim() };
+  // Pins and text edits made on the previewed page are notes about its elements.
+  if (kind === 'pins' || kind === 'textEdit') return { type: 'element', name: text };
   if (kind === 'image' || PICTURE.test(text)) return { type: 'image', name: text };
   if (text.endsWith('/')) return { type: 'folder', name: text };
   return { type: 'file', name: text };

@@ -33,16 +33,26 @@ function commentStyle(lang) {
   return !lang || HASH_LANGS.has(lang) ? 'hash' : 'slash';
 }
 
-export function hl(code, lang) {
+// The code cut into pieces, each { cls, text }: cls is a highlight class, or '' for plain text.
+// Pages that draw with text nodes take the pieces; markup takes hl().
+export function hlTokens(code, lang) {
   const text = String(code ?? '');
   const re = TOKENS[commentStyle(String(lang ?? '').toLowerCase())];
   re.lastIndex = 0;
-  let out = '';
+  const out = [];
   let at = 0;
   for (let m = re.exec(text); m; m = re.exec(text)) {
     const kind = m.findIndex((g, i) => i > 0 && g !== undefined) - 1;
-    out += esc(text.slice(at, m.index)) + `<span class="${CLASSES[kind]}">${esc(m[0])}</span>`;
+    if (m.index > at) out.push({ cls: '', text: text.slice(at, m.index) });
+    out.push({ cls: CLASSES[kind], text: m[0] });
     at = m.index + m[0].length;
   }
-  return out + esc(text.slice(at));
+  if (at < text.length) out.push({ cls: '', text: text.slice(at) });
+  return out;
+}
+
+export function hl(code, lang) {
+  return hlTokens(code, lang)
+    .map((t) => (t.cls ? `<span class="${t.cls}">${esc(t.text)}</span>` : esc(t.text)))
+    .join('');
 }

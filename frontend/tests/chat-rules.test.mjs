@@ -195,3 +195,16 @@ test('kinds and badges', () => {
   assert.deepEqual(badgeFor('Makefile'), { text: '•', colour: '' });
   assert.deepEqual(badgeFor('.env'), { text: '•', colour: '#8b949e' });
 });
+
+test('attachment chips: elements, design notes, pictures, folders and files', async () => {
+  const { chipKind } = await import('../chat/attach_rules.js');
+  const cases = [
+    ['◎ h1#title', 'element', { type: 'element', name: 'h1#title' }],
+    ['📍 Метки на странице: 3', 'pins', { type: 'element', name: '📍 Метки на странице: 3' }],
+    ['✎ «Новое»', 'textEdit', { type: 'element', name: '✎ «Новое»' }],
+    ['shot.png', 'image', { type: 'image', name: 'shot.png' }],
+    ['src/', 'folder', { type: 'folder', name: 'src/' }],
+    ['a.css', 'file', { type: 'file', name: 'a.css' }],
+  ];
+  for (const [text, kind, expected] of cases) assert.deepEqual(chipKind(text, kind), expected, text);
+});

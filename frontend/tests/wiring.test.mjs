@@ -19,7 +19,6 @@ const NOT_YET_BUILT = [
   ['action', 'publish', 'Publishing'],
   ['action', 'delete_project', 'Window dialogs'],
   ['hub', 'usage', 'Sign-in and account row'],
-  ['hub', 'pane-closed', 'Preview media, agent view and server log'],
   ['chat', 'webInbox', 'New-conversation tiles and connectors'],
   ['chat', 'identity', 'New-conversation tiles and connectors'],
   ['chat', 'connectors', 'New-conversation tiles and connectors'],

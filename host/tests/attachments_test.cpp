@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "recorder.h"
 #include "temp_home.h"
 
@@ -96,6 +98,50 @@ TEST(Attachments, APickedElementKeepsItsFixedShape) {
   ASSERT_EQ(chips.size(), 1u);
   EXPECT_EQ(chips[0]["text"], "◎ div");
   EXPECT_EQ(attachments.take()[0]["info"], *shaped);
+}
+
+// The page runs project code: its pins and text edits reach the agent only in a fixed shape.
+TEST(Attachments, DesignPinsAndTextEditsBecomeTheNextTasksAttachments) {
+  TempHome home;
+  Recorder out;
+  Worker worker("test");
+  Attachments attachments(out, worker, home.home() / "data" / "attachments");
+  auto send = [&](json m) { ASSERT_TRUE(attachments.handle(m)); };
+
+  json pins = json::array();
+  for (int i = 0; i < 45; ++i)
+    pins.push_back({{"n", i + 1}, {"note", std::string(5000, 'a')}, {"selector", "main > h1"},
+                    {"page", "/"}, {"tag", "h1"}, {"text", "Привет"}, {"onclick", "evil()"}});
+  pins.push_back("not a pin");
+  send({{"type", "shell.sendPins"}, {"items", pins}});
+  send({{"type", "shell.sendPins"}, {"items", json::array()}});
+  send({{"type", "shell.sendPins"}, {"items", "nope"}});
+  json info = {{"selector", "#title"}, {"page", "/about"}, {"tag", "h1"}, {"html", "<b>x</b>"}};
+  send({{"type", "shell.textEdit"}, {"old", "Привет"}, {"new", "Здравств"}, {"info", info}});
+  send({{"type", "shell.textEdit"}, {"old", "Здравств"}, {"new", "Здравствуйте"}, {"info", info}});
+  send({{"type", "shell.textEdit"}, {"old", "Same"}, {"new", "Same"}, {"info", info}});
+  send({{"type", "shell.textEdit"}, {"old", 5}, {"new", "x"}, {"info", info}});
+  send({{"type", "shell.textEdit"}, {"old", "a"}, {"new", std::string(9000, 'b')}, {"info", "x"}});
+  worker.drain();
+
+  ASSERT_EQ(out.of("attached").size(), 3u);  // one pin set, two text edits (the second extended)
+  json taken = attachments.take();
+  ASSERT_EQ(taken.size(), 3u);
+  EXPECT_EQ(taken[0]["kind"], "pins");
+  ASSERT_EQ(taken[0]["items"].size(), 30u);
+  for (const auto& pin : taken[0]["items"]) {
+    std::set<std::string> keys;
+    for (const auto& [k, v] : pin.items()) keys.insert(k);
+    EXPECT_EQ(keys, (std::set<std::string>{"n", "note", "page", "selector", "tag", "text"}));
+    EXPECT_EQ(pin["note"].get<std::string>().size(), 1000u);
+  }
+  EXPECT_EQ(taken[1]["kind"], "textEdit");
+  EXPECT_EQ(taken[1]["old"], "Привет");
+  EXPECT_EQ(taken[1]["new"], "Здравствуйте");
+  EXPECT_EQ(taken[1]["selector"], "#title");
+  EXPECT_FALSE(taken[1].contains("html"));
+  EXPECT_EQ(taken[2]["new"].get<std::string>().size(), 2000u);
+  EXPECT_EQ(taken[2]["selector"], "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "base/notice.h"
 #include "base/text.h"
 #include "workspace/confine.h"
+#include "workspace/design_notes.h"
 
 namespace zhost {
 
@@ -149,6 +150,15 @@ bool Attachments::handle(const json& m) {
       std::string label = shaped->value("selector", shaped->value("tag", std::string("элемент")));
       add({{"kind", "element"}, {"name", "◎ " + cut_chars(label, 120)}, {"info", *shaped}}, true);
     });
+  } else if (type == "shell.sendPins") {
+    worker_.post([this, items = m.value("items", json())] {
+      if (auto pins = pins_attachment(items)) add(std::move(*pins), true);
+    });
+  } else if (type == "shell.textEdit") {
+    worker_.post([this, before = m.value("old", json()), after = m.value("new", json()),
+                  info = m.value("info", json())] {
+      if (auto edit = text_edit_attachment(before, after, info)) add_text_edit(std::move(*edit));
+    });
   } else if (type == "attachData") {
     worker_.post([this, name = text("name"), data = text("data")] { add_data(name, data); });
   } else if (type == "attach") {
@@ -170,6 +180,27 @@ void Attachments::add(json item, bool focus) {
   }
   out_.send({{"type", "attached"}, {"id", item["id"]}, {"text", item["name"]},
              {"kind", item["kind"]}, {"focus", focus}});
+}
+
+// Typing into one element on the page reports each change; the agent needs only where the text
+// started and where it ended, so a follow-up edit of the same text extends the earlier one.
+void Attachments::add_text_edit(json edit) {
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& item : items_) {
+      if (item["kind"] != "textEdit" || item["selector"] != edit["selector"] ||
+          item["page"] != edit["page"] || item["new"] != edit["old"])
+        continue;
+      item["new"] = edit["new"];  // its chip is on screen already
+      return;
+    }
+    if (std::count_if(items_.begin(), items_.end(),
+                      [](const json& i) { return i["kind"] == "textEdit"; }) >= kMaxTextEdits) {
+      notice_error(out_, "Правок текста слишком много для одной задачи — отправьте эти агенту");
+      return;
+    }
+  }
+  add(std::move(edit));
 }
 
 void Attachments::add_path(const std::string& path) {

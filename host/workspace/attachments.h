@@ -22,17 +22,21 @@ class Attachments : public Module {
  public:
   // Pasted and dropped data larger than this is refused.
   static constexpr std::size_t kDataLimit = 15 * 1024 * 1024;
+  // Text edits on the previewed page waiting for one task.
+  static constexpr long kMaxTextEdits = 50;
 
   Attachments(Outbox& out, Worker& worker, std::filesystem::path folder)
       : out_(out), worker_(worker), folder_(std::move(folder)) {}
   bool handle(const json& message) override;
 
   // Every attachment, each {id, kind, name} with `path` (a file or folder), `text` (selected
-  // text) or `info` (a picked element); the list is emptied and the chips go away.
+  // text), `info` (a picked element), `items` (design pins) or `old`/`new` (a text changed on
+  // the page); the list is emptied and the chips go away.
   json take();
 
  private:
   void add(json item, bool focus = false);
+  void add_text_edit(json edit);
   void add_path(const std::string& path);
   void add_data(const std::string& name, const std::string& data_url);
   void remove(const std::string& id);
