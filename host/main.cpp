@@ -24,7 +24,7 @@
 #include "workspace/files.h"
 #include "workspace/history_module.h"
 #include "workspace/keys.h"
-#include "workspace/page_export.h"
+#include "preview/page_export.h"
 #include "workspace/project_delete.h"
 #include "workspace/settings.h"
 #include "workspace/workspace_module.h"

@@ -7,7 +7,7 @@
 
 #include "agent/card_broker.h"
 #include "agent/conversation_run.h"
-#include "agent/history.h"
+#include "agent/model_history.h"
 #include "agent/model_access.h"
 #include "agent/permissions.h"
 #include "agent/prompts.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "agent/history.h"
+#include "agent/model_history.h"
 #include "agent/model_client.h"
 #include "agent/permissions.h"
 #include "agent/prompts.h"
@@ -81,7 +81,7 @@ class Turn {
 
 json Turn::initial_messages(std::size_t budget) {
   auto entries = deps_.workspace.conversations().entries(project_.id, feed_.sid());
-  History history = history_messages(entries.ok() ? *entries.value : json::array(), budget);
+  ModelHistory history = history_messages(entries.ok() ? *entries.value : json::array(), budget);
   // The task ends the stored history; a store that failed must not cost the task itself.
   json& messages = history.messages;
   if (messages.empty() || messages.back().value("role", "") != "user" ||

@@ -1,4 +1,4 @@
-#include "workspace/history.h"
+#include "workspace/version_history.h"
 #include "workspace/history_module.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@ class HistoryTest : public ::testing::Test {
   fs::path project = home.home() / "Zezodo" / "site";
   fs::path git_dir = home.home() / "data" / "history" / "p1.git";
 
-  std::unique_ptr<History> open() {
-    auto h = History::open(git_dir, project);
+  std::unique_ptr<VersionHistory> open() {
+    auto h = VersionHistory::open(git_dir, project);
     EXPECT_TRUE(h.ok()) << h.error;
     return std::move(*h.value);
   }
@@ -169,7 +169,7 @@ TEST_F(HistoryTest, PushesWithoutEverOverwritingTheRemote) {
   TempHome other_home;
   fs::path other = other_home.home() / "other";
   TempHome::write(other / "a.txt", "other\n");
-  auto foreign = *History::open(other_home.home() / "h.git", other).value;
+  auto foreign = *VersionHistory::open(other_home.home() / "h.git", other).value;
   ASSERT_TRUE(foreign->save("foreign", "user").ok());
   PushResult refused = foreign->push(remote.string(), "u", "t");
   EXPECT_EQ(refused.state, "conflict") << refused.text;

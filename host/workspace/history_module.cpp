@@ -86,7 +86,7 @@ bool HistoryModule::handle(const json& m) {
   return true;
 }
 
-History* HistoryModule::history_of(const Project& project, std::string& error) {
+VersionHistory* HistoryModule::history_of(const Project& project, std::string& error) {
   auto it = open_.find(project.id);
   if (it != open_.end()) return it->second.get();
   std::error_code ec;
@@ -94,7 +94,7 @@ History* HistoryModule::history_of(const Project& project, std::string& error) {
     error = "Папки проекта больше нет: " + project.root.string();
     return nullptr;
   }
-  auto opened = History::open(folder_ / (project.id + ".git"), project.root);
+  auto opened = VersionHistory::open(folder_ / (project.id + ".git"), project.root);
   if (!opened.ok()) {
     error = "История недоступна: " + opened.error;
     return nullptr;
@@ -144,7 +144,7 @@ void HistoryModule::send_state(const std::string& note, bool pushing) {
     if (place.remote.is_object()) message["remote"] = place.remote;
   }
   std::string why;
-  History* history = history_of(*project, why);
+  VersionHistory* history = history_of(*project, why);
   auto versions = history ? history->versions(kVersionLimit)
                           : Outcome<std::vector<Version>>::failure(why);
   if (!versions.ok()) {
@@ -177,7 +177,7 @@ void HistoryModule::save(const Project& project, const std::string& caption,
   auto current = workspace_.current_project();
   const bool shown = current && current->id == project.id;
   std::string why;
-  History* history = history_of(project, why);
+  VersionHistory* history = history_of(project, why);
   auto saved = history ? history->save(caption, author)
                        : Outcome<std::optional<std::string>>::failure(why);
   if (!saved.ok()) {
@@ -196,7 +196,7 @@ void HistoryModule::save(const Project& project, const std::string& caption,
 void HistoryModule::files(const std::string& sha) {
   auto project = workspace_.current_project();
   std::string why = "Откройте проект.";
-  History* history = project ? history_of(*project, why) : nullptr;
+  VersionHistory* history = project ? history_of(*project, why) : nullptr;
   if (!history) return error(why);
   auto list = history->files(sha);
   if (!list.ok()) return error(list.error);
@@ -208,7 +208,7 @@ void HistoryModule::files(const std::string& sha) {
 void HistoryModule::diff(const std::string& sha, const std::string& file) {
   auto project = workspace_.current_project();
   std::string why = "Откройте проект.";
-  History* history = project ? history_of(*project, why) : nullptr;
+  VersionHistory* history = project ? history_of(*project, why) : nullptr;
   if (!history) return error(why);
   auto text = history->diff(sha, file);
   if (!text.ok()) return error(text.error);
@@ -223,7 +223,7 @@ void HistoryModule::review(const std::string& ts, const std::string& focus) {
   };
   auto project = workspace_.current_project();
   std::string why = "Откройте проект.";
-  History* history = project ? history_of(*project, why) : nullptr;
+  VersionHistory* history = project ? history_of(*project, why) : nullptr;
   if (!history) return fail(why);
   auto versions = history->versions(kVersionLimit);
   if (!versions.ok()) return fail(versions.error);
@@ -247,7 +247,7 @@ void HistoryModule::review(const std::string& ts, const std::string& focus) {
 void HistoryModule::restore(const std::string& sha) {
   auto project = workspace_.current_project();
   std::string why = "Откройте проект.";
-  History* history = project ? history_of(*project, why) : nullptr;
+  VersionHistory* history = project ? history_of(*project, why) : nullptr;
   if (!history) return error(why);
   auto restored = history->restore(sha);
   if (!restored.ok()) return error("Версия не возвращена: " + restored.error);
@@ -290,7 +290,7 @@ void HistoryModule::storage(const std::string& storage, const std::string& url,
 void HistoryModule::push(const Project& project) {
   Place place = place_of(project.id);
   std::string why;
-  History* history = history_of(project, why);
+  VersionHistory* history = history_of(project, why);
   PushResult result;
   if (!history) {
     result = {"error", why};

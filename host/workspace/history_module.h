@@ -11,7 +11,7 @@
 
 #include "base/module.h"
 #include "base/worker.h"
-#include "workspace/history.h"
+#include "workspace/version_history.h"
 
 namespace zhost {
 
@@ -45,7 +45,7 @@ class HistoryModule : public Module {
     json remote;  // last transfer: state, text, at
   };
 
-  History* history_of(const Project& project, std::string& error);
+  VersionHistory* history_of(const Project& project, std::string& error);
   Place place_of(const std::string& project_id) const;
   Status store_place(const std::string& project_id, const Place& place) const;
 
@@ -68,7 +68,7 @@ class HistoryModule : public Module {
   NativeServices& native_;
   std::filesystem::path folder_;
   ProjectById project_by_id_;
-  std::map<std::string, std::unique_ptr<History>> open_;  // by project id, worker thread only
+  std::map<std::string, std::unique_ptr<VersionHistory>> open_;  // by project id, worker thread only
 };
 
 }  // namespace zhost

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/conversation_run.h"
-#include "agent/history.h"
+#include "agent/model_history.h"
 #include "agent/permissions.h"
 #include "agent/utf8.h"
 #include "base/utf8_pieces.h"
@@ -184,7 +184,7 @@ json entry(const std::string& kind, const std::string& text, json meta = nullptr
   return e;
 }
 
-TEST(History, StoredEntriesBecomeAValidExchange) {
+TEST(ModelHistory, StoredEntriesBecomeAValidExchange) {
   json entries = {
       entry("note", "before any task: not the model's"),
       entry("user", "сделай сайт"),
@@ -199,7 +199,7 @@ TEST(History, StoredEntriesBecomeAValidExchange) {
             {{"tool", "run_command"}, {"args", {{"command", "sleep 9"}}}}),
       entry("denied", "Задача прервана"),
   };
-  History h = history_messages(entries, 1'000'000);
+  ModelHistory h = history_messages(entries, 1'000'000);
   EXPECT_FALSE(h.trimmed);
   std::vector<std::string> roles;
   for (const json& m : h.messages) roles.push_back(m["role"]);
@@ -216,24 +216,24 @@ TEST(History, StoredEntriesBecomeAValidExchange) {
   EXPECT_EQ(h.messages[8]["content"], "не завершено — ход прервался");
 }
 
-TEST(History, TrimsWholeEarlierTasksButKeepsTheLast) {
+TEST(ModelHistory, TrimsWholeEarlierTasksButKeepsTheLast) {
   json entries = json::array();
   for (int i = 0; i < 10; ++i) {
     entries.push_back(entry("user", "задача " + std::to_string(i) + std::string(1000, 'x')));
     entries.push_back(entry("final", "ok"));
   }
-  History h = history_messages(entries, 3500);
+  ModelHistory h = history_messages(entries, 3500);
   EXPECT_TRUE(h.trimmed);
   ASSERT_FALSE(h.messages.empty());
   EXPECT_EQ(h.messages.front()["role"], "user");
   EXPECT_EQ(h.messages.back()["content"], "ok");
   EXPECT_NE(h.messages[h.messages.size() - 2]["content"].get<std::string>().find("задача 9"),
             std::string::npos);
-  History tiny = history_messages(entries, 10);
+  ModelHistory tiny = history_messages(entries, 10);
   EXPECT_EQ(tiny.messages.size(), 2u) << "the last task stays whatever its size";
 }
 
-TEST(History, CompactsOldestToolResultsFirst) {
+TEST(ModelHistory, CompactsOldestToolResultsFirst) {
   json messages = json::array({
       {{"role", "user"}, {"content", "go"}},
       {{"role", "tool"}, {"tool_call_id", "a"}, {"content", std::string(5000, 'a')}},

@@ -9,7 +9,7 @@
 
 #include "base/module.h"
 #include "base/worker.h"
-#include "workspace/headless_browser.h"
+#include "preview/headless_browser.h"
 
 namespace zhost {
 

@@ -1,4 +1,4 @@
-#include "workspace/page_export.h"
+#include "preview/page_export.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // A project's version history kept on this computer with git: the repository lives in the
 // application's data folder and its working tree is the project folder, so a project that is
 // a git repository of its own is never touched. Keys files (.env…) and service folders are
-// excluded, so they never enter a version. Not thread-safe: one thread uses a History.
+// excluded, so they never enter a version. Not thread-safe: one thread uses a VersionHistory.
 
 #include <filesystem>
 #include <memory>
@@ -32,12 +32,12 @@ struct PushResult {
   std::string state, text;
 };
 
-class History {
+class VersionHistory {
  public:
   // Opens the repository at `git_dir`, creating it on first use.
-  static Outcome<std::unique_ptr<History>> open(const std::filesystem::path& git_dir,
+  static Outcome<std::unique_ptr<VersionHistory>> open(const std::filesystem::path& git_dir,
                                                 const std::filesystem::path& worktree);
-  ~History();
+  ~VersionHistory();
 
   // The new version's id, or nothing when the project has not changed since the last one.
   Outcome<std::optional<std::string>> save(const std::string& message, const std::string& author);
@@ -52,7 +52,7 @@ class History {
   PushResult push(const std::string& url, const std::string& user, const std::string& token);
 
  private:
-  explicit History(git_repository* repo) : repo_(repo) {}
+  explicit VersionHistory(git_repository* repo) : repo_(repo) {}
   git_repository* repo_;
 };
 

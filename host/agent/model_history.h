@@ -10,7 +10,7 @@
 
 namespace zhost::agent {
 
-struct History {
+struct ModelHistory {
   json messages = json::array();  // user, assistant (with tool_calls) and tool messages
   bool trimmed = false;           // earlier tasks were left out to fit
 };
@@ -18,7 +18,7 @@ struct History {
 // `entries` in the stored form {kind, text, meta}. Whole tasks (a user message and everything
 // after it up to the next) are dropped from the start while the text exceeds `max_chars`; the
 // last task always stays.
-History history_messages(const json& entries, std::size_t max_chars);
+ModelHistory history_messages(const json& entries, std::size_t max_chars);
 
 // Shortens the oldest long tool results until the messages fit in `max_chars`: within a task
 // the latest results matter most.

@@ -1,4 +1,4 @@
-#include "agent/history.h"
+#include "agent/model_history.h"
 
 #include <deque>
 #include <optional>
@@ -37,7 +37,7 @@ std::size_t size_of(const Task& task) {
 
 }  // namespace
 
-History history_messages(const json& entries, std::size_t max_chars) {
+ModelHistory history_messages(const json& entries, std::size_t max_chars) {
   std::deque<Task> tasks;
   std::string pending_text;  // a thought waiting to go with the next call
   int next_id = 0;
@@ -87,7 +87,7 @@ History history_messages(const json& entries, std::size_t max_chars) {
   close_call("не завершено — ход прервался");
   if (!tasks.empty()) flush_text();
 
-  History out;
+  ModelHistory out;
   std::size_t total = 0;
   for (const Task& t : tasks) total += size_of(t);
   while (tasks.size() > 1 && total > max_chars) {

@@ -1,4 +1,4 @@
-#include "workspace/headless_browser.h"
+#include "preview/headless_browser.h"
 
 #include <fcntl.h>
 #include <spawn.h>

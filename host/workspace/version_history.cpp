@@ -1,4 +1,4 @@
-#include "workspace/history.h"
+#include "workspace/version_history.h"
 
 #include <cstring>
 
@@ -102,8 +102,8 @@ int commit_diff(git_repository* repo, git_commit* commit, Diff& diff, bool renam
 
 }  // namespace
 
-Outcome<std::unique_ptr<History>> History::open(const fs::path& git_dir, const fs::path& worktree) {
-  using Result = Outcome<std::unique_ptr<History>>;
+Outcome<std::unique_ptr<VersionHistory>> VersionHistory::open(const fs::path& git_dir, const fs::path& worktree) {
+  using Result = Outcome<std::unique_ptr<VersionHistory>>;
   init_library();
   git_repository* repo = nullptr;
   // A bare repository given its working tree only in memory: nothing (not even a ".git" link
@@ -124,12 +124,12 @@ Outcome<std::unique_ptr<History>> History::open(const fs::path& git_dir, const f
     git_repository_free(repo);
     return Result::failure(excluded.error);
   }
-  return Result::success(std::unique_ptr<History>(new History(repo)));
+  return Result::success(std::unique_ptr<VersionHistory>(new VersionHistory(repo)));
 }
 
-History::~History() { git_repository_free(repo_); }
+VersionHistory::~VersionHistory() { git_repository_free(repo_); }
 
-Outcome<std::optional<std::string>> History::save(const std::string& message,
+Outcome<std::optional<std::string>> VersionHistory::save(const std::string& message,
                                                   const std::string& author) {
   using Result = Outcome<std::optional<std::string>>;
   Index index;
@@ -165,7 +165,7 @@ Outcome<std::optional<std::string>> History::save(const std::string& message,
   return Result::success(oid_text(commit_id));
 }
 
-Outcome<std::vector<Version>> History::versions(std::size_t limit) {
+Outcome<std::vector<Version>> VersionHistory::versions(std::size_t limit) {
   using Result = Outcome<std::vector<Version>>;
   std::vector<Version> out;
   git_oid head;
@@ -197,7 +197,7 @@ Outcome<std::vector<Version>> History::versions(std::size_t limit) {
   return Result::success(std::move(out));
 }
 
-Outcome<std::vector<ChangedFile>> History::files(const std::string& sha) {
+Outcome<std::vector<ChangedFile>> VersionHistory::files(const std::string& sha) {
   using Result = Outcome<std::vector<ChangedFile>>;
   Commit commit;
   if (lookup(repo_, sha, commit) != 0) return Result::failure("нет такой версии");
@@ -216,7 +216,7 @@ Outcome<std::vector<ChangedFile>> History::files(const std::string& sha) {
   return Result::success(std::move(out));
 }
 
-Outcome<std::string> History::diff(const std::string& sha, const std::string& file) {
+Outcome<std::string> VersionHistory::diff(const std::string& sha, const std::string& file) {
   using Result = Outcome<std::string>;
   Commit commit;
   if (lookup(repo_, sha, commit) != 0) return Result::failure("нет такой версии");
@@ -239,7 +239,7 @@ Outcome<std::string> History::diff(const std::string& sha, const std::string& fi
   return Result::failure("в этой версии файл не менялся");
 }
 
-Outcome<std::string> History::restore(const std::string& sha) {
+Outcome<std::string> VersionHistory::restore(const std::string& sha) {
   using Result = Outcome<std::string>;
   Commit target;
   if (lookup(repo_, sha, target) != 0) return Result::failure("нет такой версии");
@@ -293,7 +293,7 @@ int update_reference(const char*, const char* status, void* payload) {
 
 }  // namespace
 
-PushResult History::push(const std::string& url, const std::string& user, const std::string& token) {
+PushResult VersionHistory::push(const std::string& url, const std::string& user, const std::string& token) {
   Remote remote;
   if (git_remote_create_anonymous(remote.out(), repo_, url.c_str()) != 0)
     return {"error", last_error("адрес репозитория не подходит")};
