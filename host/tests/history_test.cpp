@@ -128,8 +128,10 @@ TEST_F(HistoryTest, AGitignoreThatUnignoresKeysCannotPutThemIntoAVersion) {
   ASSERT_TRUE(history->save("Первая", "agent").ok());
   auto versions = *history->versions(50).value;
   ASSERT_EQ(versions.size(), 1u);
+  auto changed = history->files(versions[0].sha);
+  ASSERT_TRUE(changed.ok());
   std::vector<std::string> files;
-  for (const auto& f : *history->files(versions[0].sha).value) files.push_back(f.path);
+  for (const auto& f : *changed.value) files.push_back(f.path);
   EXPECT_EQ(files, (std::vector<std::string>{".gitignore", "index.html"}));
 }
 
