@@ -4,12 +4,12 @@
 import { toHost, logToHost } from './host-link.js';
 import { on } from './hub.js';
 import { createEditor, loadMonaco, modelUri } from './editor-monaco.js';
-import { attachTextMessage, nextActiveIndex, tabLabel, writtenPath } from './editor-model.js';
+import { attachTextMessage, nextActiveIndex, tabLabel, writtenPath } from './editor-rules.js';
 import { alertText, confirmText } from './page-dialogs.js';
 import { currentProject } from './project.js';
 import { handleShell } from './shell-messages.js';
 import { reasonText } from './text.js';
-import { directlyIn, isAtOrUnder, movedPath } from './tree-model.js';
+import { directlyIn, isAtOrUnder, movedPath } from './tree-rules.js';
 
 const tabs = [];
 let active = null;

@@ -3,7 +3,7 @@
 // "pane-closed" on the hub.
 import { defineAction } from './actions.js';
 import { emit } from './hub.js';
-import * as model from './layout-model.js';
+import * as model from './layout-rules.js';
 
 function storedText() {
   try {

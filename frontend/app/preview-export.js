@@ -3,7 +3,7 @@
 // prints or captures the page and drives the busy look.
 import { toHost } from './host-link.js';
 import { hideNotice, showNotice } from './notice.js';
-import { exportPdfMessage, pdfDoneTail, screenshotMessage } from './preview-model.js';
+import { exportPdfMessage, pdfDoneTail, screenshotMessage } from './preview-rules.js';
 import { byId, frame, preview, toFrame } from './preview-state.js';
 import { createWhereWaits } from './preview-waits.js';
 import { handleShell } from './shell-messages.js';

@@ -3,7 +3,7 @@
 // "pickerReady" and "designReady"; they are reset whenever the stage changes.
 import { toHost } from './host-link.js';
 import { byId, preview, press, toFrame } from './preview-state.js';
-import { keptPins } from './preview-model.js';
+import { keptPins } from './preview-rules.js';
 
 function setPicking(on) {
   preview.picking = on;

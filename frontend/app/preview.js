@@ -8,7 +8,7 @@ import { applyLayout, layout, narrow } from './layout.js';
 import { showNotice } from './notice.js';
 import { onWhereAnswer, exportPdf, refreshExportButtons, wireExport } from './preview-export.js';
 import { markMode } from './preview-mode.js';
-import { DEVICES, frameAddress, idleTitle, isPresentation, pageAnswer, stateTitle } from './preview-model.js';
+import { DEVICES, frameAddress, idleTitle, isPresentation, pageAnswer, stateTitle } from './preview-rules.js';
 import { createSiteFollow } from './preview-reload.js';
 import { byId, frame, preview, press, toFrame } from './preview-state.js';
 import { onToolAnswer, resetTools, wireTools } from './preview-tools.js';

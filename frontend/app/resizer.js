@@ -2,7 +2,7 @@
 // changes; storing and refitting the pane's contents wait for the pointer to let go.
 import { emit } from './hub.js';
 import { applyPaneWidth, layout, storeLayout } from './layout.js';
-import { paneWidthAt } from './layout-model.js';
+import { paneWidthAt } from './layout-rules.js';
 
 export function wireResizer() {
   const app = document.getElementById('app');

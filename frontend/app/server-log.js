@@ -4,7 +4,7 @@
 import { on } from './hub.js';
 import { toHost } from './host-link.js';
 import { handleShell } from './shell-messages.js';
-import { SERVER_TERM_OPTIONS, serverBar } from './terminal-model.js';
+import { SERVER_TERM_OPTIONS, serverBar } from './terminal-rules.js';
 import { closeTerm, drawTermTabs, terms } from './terminal.js';
 
 let watching = false;

@@ -1,6 +1,6 @@
 // Item lists of the project, conversation and file menus and of the side bar's "+" menu. Pure:
 // everything an item does comes in through `ctx`, so node --test can check the lists.
-import { conversationTitle } from './sidebar-model.js';
+import { conversationTitle } from './sidebar-rules.js';
 
 // ctx: { send(msg), ask(question, value), openItems(path, isFolder), deleteProject?(path) }
 export function buildProjectMenu(project, ctx) {

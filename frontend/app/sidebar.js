@@ -13,7 +13,7 @@ import { popMenu } from './popup-menu.js';
 import { currentProject } from './project.js';
 import { handleShell } from './shell-messages.js';
 import { buildAddMenu, buildConversationMenu, buildFileMenu, buildProjectMenu } from './sidebar-menus.js';
-import * as model from './sidebar-model.js';
+import * as model from './sidebar-rules.js';
 import './sidebar-icons.js';
 
 export const sidebar = model.createSidebarState();
@@ -40,7 +40,7 @@ function storeTree() {
 
 export const newChat = () => runAction('new_chat');
 
-// Each project is asked once per stay; leaving the project clears the mark (sidebar-model.js).
+// Each project is asked once per stay; leaving the project clears the mark (sidebar-rules.js).
 export function loadSessions(path) {
   if (model.claimLoad(sidebar, path)) toHost({ type: 'shell.listSessions', path });
 }

@@ -9,7 +9,7 @@ import { applyLayout, layout, narrow } from './layout.js';
 import { invoke, nativeBridge } from './native.js';
 import { currentProject } from './project.js';
 import { handleShell } from './shell-messages.js';
-import * as model from './terminal-model.js';
+import * as model from './terminal-rules.js';
 
 Object.assign(ICONS, { close: 'M6 6l8 8M14 6l-8 8' });
 

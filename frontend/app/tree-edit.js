@@ -9,7 +9,7 @@ import { reasonText } from './text.js';
 import {
   expandFolder, listDir, onTreeDrawn, rowOf, selectTree, siblingExists, treeEl, treeState,
 } from './tree.js';
-import { DEFAULT_NAMES, isAtOrUnder, movedPath, parentDir, treeNameOk, uniqueTreeName } from './tree-model.js';
+import { DEFAULT_NAMES, isAtOrUnder, movedPath, parentDir, treeNameOk, uniqueTreeName } from './tree-rules.js';
 
 let pendingRename = null;
 

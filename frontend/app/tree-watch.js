@@ -7,7 +7,7 @@ import { currentProject } from './project.js';
 import { reasonText } from './text.js';
 import { isTreeEmpty, listDir, treeBox, treeState } from './tree.js';
 import { invoke } from './native.js';
-import { refreshTargets } from './tree-model.js';
+import { refreshTargets } from './tree-rules.js';
 
 const REFRESH_MS = 200;
 const watchPending = new Set();

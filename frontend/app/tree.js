@@ -5,7 +5,7 @@ import { toHost } from './host-link.js';
 import { emit } from './hub.js';
 import { currentProject } from './project.js';
 import { handleShell } from './shell-messages.js';
-import { directlyIn, rowIndent } from './tree-model.js';
+import { directlyIn, rowIndent } from './tree-rules.js';
 
 export const treeState = {
   opened: new Set(), // expanded folders

@@ -3,7 +3,7 @@
 import { S } from './state.js';
 import { h } from './dom.js';
 import { md } from './markdown.js';
-import { cleanAnswer, callName } from './protocol_text.js';
+import { cleanAnswer, callName } from './protocol-text.js';
 
 export function renderAnswer(el, text) {
   const { text: rest, calls } = cleanAnswer(text);

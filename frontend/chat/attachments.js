@@ -1,9 +1,9 @@
 // Attachments: the paper clip, files dropped or pasted into the page, dropped addresses, and the
 // chips the host confirms with `attached`.
 import { $, h, icon } from './dom.js';
-import { send } from './host_link.js';
-import { MAX_BYTES, countsAsDrag, droppedUris, chipKind } from './attach_rules.js';
-import { updateSend, field } from './composer_field.js';
+import { send } from './host-link.js';
+import { MAX_BYTES, countsAsDrag, droppedUris, chipKind } from './attach-rules.js';
+import { updateSend, field } from './composer-field.js';
 import { overrideHint } from './hint.js';
 
 const CHIP_ICONS = { element: 'pointer', image: 'picture', folder: 'folder', file: 'doc' };

@@ -1,8 +1,8 @@
 // Runs before the main script: the host API, error logging, the refusal of messages from any
 // window but the parent, the restore diagnostic and the context-menu exchange.
 import { S } from './state.js';
-import { embedded, log, refused } from './host_link.js';
-import { installMenuLink, takeMenuState } from './menu_link.js';
+import { embedded, log, refused } from './host-link.js';
+import { installMenuLink, takeMenuState } from './menu-link.js';
 import { isResizeObserverNotice } from '../app/text.js';
 
 S.embedded = embedded;

@@ -1,12 +1,12 @@
 // The cards that wait for the user and the task list: their message handlers, the restored form
 // of card entries, and the keys of question cards.
 import { on } from './state.js';
-import { onApproval } from './approval_card.js';
-import { onAsk, onAskKey } from './ask_card.js';
-import { onPlanReady } from './plan_ready_card.js';
-import { onCardDone, restoredCard } from './card_base.js';
-import { onTodos, clearTodos } from './task_list.js';
-import { approvalKind } from './card_rules.js';
+import { onApproval } from './approval-card.js';
+import { onAsk, onAskKey } from './ask-card.js';
+import { onPlanReady } from './plan-ready-card.js';
+import { onCardDone, restoredCard } from './card-base.js';
+import { onTodos, clearTodos } from './task-list.js';
+import { approvalKind } from './card-rules.js';
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 

@@ -1,13 +1,13 @@
 // The composer: sending, delivery while the agent works, and the field's keys.
 import { S } from './state.js';
 import { $ } from './dom.js';
-import { send } from './host_link.js';
-import { deliveryHow } from './composer_rules.js';
-import { field, readValue, refit, tidy, updateSend, putText, pasteText, insertLineBreak, dropText } from './composer_field.js';
+import { send } from './host-link.js';
+import { deliveryHow } from './composer-rules.js';
+import { field, readValue, refit, tidy, updateSend, putText, pasteText, insertLineBreak, dropText } from './composer-field.js';
 import { redrawHint, overrideHint } from './hint.js';
-import { setStage, statusOff } from './status_line.js';
+import { setStage, statusOff } from './status-line.js';
 import { currentModes, nextPermissionMode } from './controls.js';
-import { slashKeys, updateSlash, hideSlash } from './slash_menu.js';
+import { slashKeys, updateSlash, hideSlash } from './slash-menu.js';
 import { queueHasItems, takeLastQueued } from './queue.js';
 import { attachFiles } from './attachments.js';
 

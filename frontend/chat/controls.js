@@ -2,7 +2,7 @@
 // the buttons come later; what the buttons show and what travels with every message live here.
 import { S } from './state.js';
 import { $ } from './dom.js';
-import { getSaved, setSaved, send } from './host_link.js';
+import { getSaved, setSaved, send } from './host-link.js';
 import { startModes, nextPermission, WORK_MODES, PERMISSION_MODES, TIERS } from './modes.js';
 import { kindById, kindSummary } from './kinds.js';
 import { redrawHint } from './hint.js';

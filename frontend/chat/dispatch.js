@@ -1,12 +1,12 @@
 // Every accepted message goes through here, in one fixed order: the conversation filter, messages
 // outside the turn, the waiting indicator, turn state, the owning handler, and otherwise the feed.
 import { S, handlers } from './state.js';
-import { activeAfter, route, endsTurn, CLEARS_WAITING, AFTER_STREAM, STOPPED_TEXT } from './dispatch_rules.js';
+import { activeAfter, route, endsTurn, CLEARS_WAITING, AFTER_STREAM, STOPPED_TEXT } from './dispatch-rules.js';
 import { hideWaiting, showWaiting } from './waiting.js';
 import { closeThinking } from './thinking.js';
 import { removeStream } from './stream.js';
 import { closeOpenSteps } from './steps.js';
-import { statusOff } from './status_line.js';
+import { statusOff } from './status-line.js';
 import { redrawHint } from './hint.js';
 import { addMessage } from './messages.js';
 import { takePending } from './pending.js';

@@ -1,9 +1,9 @@
 // The composer's hint, drawn in the empty field.
 import { S } from './state.js';
 import { $ } from './dom.js';
-import { hintText } from './composer_rules.js';
+import { hintText } from './composer-rules.js';
 import { kindById } from './kinds.js';
-import { refit } from './composer_field.js';
+import { refit } from './composer-field.js';
 import { label } from '../app/shortcut-labels.js';
 
 let override = '';

@@ -5,9 +5,9 @@ import { S } from './state.js';
 import { isEditable } from './dom.js';
 import { feed } from './feed.js';
 import { anyMenuOpen, closeMenus } from './dropdowns.js';
-import { slashShown } from './slash_menu.js';
-import { stopTurn } from './status_line.js';
-import { field, readValue, putText } from './composer_field.js';
+import { slashShown } from './slash-menu.js';
+import { stopTurn } from './status-line.js';
+import { field, readValue, putText } from './composer-field.js';
 
 let lastEscape = 0;
 

@@ -1,8 +1,8 @@
 // The answer renderer: fenced code is set aside first, then everything else is escaped before any
 // rule runs, so model text can never become markup. Only web addresses become links.
 import { esc } from './esc.js';
-import { GAP, renderBlocks, indentOf, listItem } from './md_blocks.js';
-import { codeBlockHtml } from './code_block.js';
+import { GAP, renderBlocks, indentOf, listItem } from './md-blocks.js';
+import { codeBlockHtml } from './code-block.js';
 
 const OPEN_FENCE = /^([ \t]*)(`{3,}|~{3,})[ \t]*([^\s`]*)/;
 const SLOT = /\u0000(\d+)\u0000/g;

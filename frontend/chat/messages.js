@@ -2,18 +2,18 @@
 // other kind the host sends, which shows as plain text.
 import { S } from './state.js';
 import { h } from './dom.js';
-import { send } from './host_link.js';
+import { send } from './host-link.js';
 import { append, clearStart } from './feed.js';
 import { addSystemNote } from './groups.js';
 import { isSystemNote } from './tools.js';
 import { renderAnswer } from './answer.js';
-import { renderUser } from './user_msg.js';
-import { actionsRow } from './actions_row.js';
-import { filesCard } from './files_card.js';
+import { renderUser } from './user-msg.js';
+import { actionsRow } from './actions-row.js';
+import { filesCard } from './files-card.js';
 import { scrollBottom } from './scroll.js';
 import { showWaiting } from './waiting.js';
 import { currentModes } from './controls.js';
-import { STOPPED_TEXT } from './dispatch_rules.js';
+import { STOPPED_TEXT } from './dispatch-rules.js';
 
 const DENIED = {
   run_command: 'команда не выполнена', write_file: 'файл не создан', edit_file: 'файл не изменён',

@@ -1,6 +1,6 @@
 // A panel too narrow to work in asks for its width back, and below 220 px covers itself.
 import { $ } from './dom.js';
-import { send } from './host_link.js';
+import { send } from './host-link.js';
 
 let lastAsk = -Infinity;
 

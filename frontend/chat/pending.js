@@ -3,7 +3,7 @@
 // and it joins the feed where the agent read it) or a stop moves them to the queue. The host
 // sends the whole list after every change.
 import { $, h } from './dom.js';
-import { renderUser } from './user_msg.js';
+import { renderUser } from './user-msg.js';
 
 let items = [];
 

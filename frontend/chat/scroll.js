@@ -2,7 +2,7 @@
 // scrolls up by hand. Only the user's gestures stop it; every scroll request within a frame costs
 // one layout.
 import { $, nextFrame, isEditable } from './dom.js';
-import { log as logToHost } from './host_link.js';
+import { log as logToHost } from './host-link.js';
 
 const feed = () => $('log');
 const st = { stick: true, own: false, queued: false, gesture: 0, lastTop: 0, press: 0 };

@@ -1,7 +1,7 @@
 // Page-wide state shared by the chat view's modules. Each field is written by the module named
 // beside it; everything else only reads.
 import { createBus } from '../common/bus.js';
-import { log } from './host_link.js';
+import { log } from './host-link.js';
 
 export const S = {
   embedded: false, // boot: running inside the application

@@ -6,7 +6,7 @@ import { clearStart } from './feed.js';
 import { currentGroup, refreshGroup } from './groups.js';
 import { toolInfo, stepLabel } from './tools.js';
 import { oneDecimal } from './fmt.js';
-import { cleanPath } from './file_badges.js';
+import { cleanPath } from './file-badges.js';
 
 export const stripAnsi = (text) => String(text ?? '').replace(/\x1b\[[0-9;]*[A-Za-z]/g, '');
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);

@@ -5,10 +5,10 @@
 import { S } from './state.js';
 import { h, nextFrame } from './dom.js';
 import { md, stableChunks } from './markdown.js';
-import { GAP } from './md_blocks.js';
-import { visibleText } from './protocol_text.js';
+import { GAP } from './md-blocks.js';
+import { visibleText } from './protocol-text.js';
 import { append, clearStart } from './feed.js';
-import { setStage } from './status_line.js';
+import { setStage } from './status-line.js';
 import { closeThinking } from './thinking.js';
 import { scrollBottom } from './scroll.js';
 

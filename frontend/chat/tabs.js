@@ -2,9 +2,9 @@
 // messages the page accepts.
 import { S } from './state.js';
 import { $, h, icon } from './dom.js';
-import { send } from './host_link.js';
-import { editTitle } from './title_edit.js';
-import { closeSessions, sessionsOpen } from './sessions_list.js';
+import { send } from './host-link.js';
+import { editTitle } from './title-edit.js';
+import { closeSessions, sessionsOpen } from './sessions-list.js';
 
 const str = (v) => (typeof v === 'string' ? v : '');
 

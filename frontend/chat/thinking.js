@@ -2,7 +2,7 @@
 import { S } from './state.js';
 import { h } from './dom.js';
 import { append, clearStart } from './feed.js';
-import { setStage } from './status_line.js';
+import { setStage } from './status-line.js';
 import { scrollBottom } from './scroll.js';
 import { waitingMark } from './waiting.js';
 

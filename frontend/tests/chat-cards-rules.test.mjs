@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   approvalKind, approvalChoices, shortDetail, pickOutcome, refusalVerdict, approvalKey, wrapIndex,
   askKey, askHeading, answerKey, answersVerdict, planStage, normalTasks, taskSummary,
-} from '../chat/card_rules.js';
+} from '../chat/card-rules.js';
 
 test('a permission card is titled and asked by its kind', () => {
   const cases = [

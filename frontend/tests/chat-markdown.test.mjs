@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { md, stableChunks, joinRendered } from '../chat/markdown.js';
-import { inline, trimAddress } from '../chat/md_inline.js';
-import { splitRow } from '../chat/md_blocks.js';
+import { inline, trimAddress } from '../chat/md-inline.js';
+import { splitRow } from '../chat/md-blocks.js';
 
 const render = (text, opts) => md(text, opts);
 

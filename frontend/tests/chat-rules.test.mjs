@@ -1,15 +1,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { visibleText, cleanAnswer, callName } from '../chat/protocol_text.js';
-import { userPieces, linkTokens } from '../chat/user_text.js';
-import { deliveryHow, hintText, valuePieces, linkValue } from '../chat/composer_rules.js';
-import { slashQuery, matchCommands } from '../chat/slash_rules.js';
-import { activeAfter, route, endsTurn } from '../chat/dispatch_rules.js';
-import { toolOfEntry, resultOk } from '../chat/restore_rules.js';
-import { readSaved, writeSaved } from '../chat/saved_state.js';
+import { visibleText, cleanAnswer, callName } from '../chat/protocol-text.js';
+import { userPieces, linkTokens } from '../chat/user-text.js';
+import { deliveryHow, hintText, valuePieces, linkValue } from '../chat/composer-rules.js';
+import { slashQuery, matchCommands } from '../chat/slash-rules.js';
+import { activeAfter, route, endsTurn } from '../chat/dispatch-rules.js';
+import { toolOfEntry, resultOk } from '../chat/restore-rules.js';
+import { readSaved, writeSaved } from '../chat/saved-state.js';
 import { startModes, nextPermission } from '../chat/modes.js';
 import { kindSummary, defaultOptions } from '../chat/kinds.js';
-import { badgeFor } from '../chat/file_badges.js';
+import { badgeFor } from '../chat/file-badges.js';
 
 test('visible text of a stream hides the agent protocol', () => {
   const cases = [
@@ -197,7 +197,7 @@ test('kinds and badges', () => {
 });
 
 test('attachment chips: elements, design notes, pictures, folders and files', async () => {
-  const { chipKind } = await import('../chat/attach_rules.js');
+  const { chipKind } = await import('../chat/attach-rules.js');
   const cases = [
     ['◎ h1#title', 'element', { type: 'element', name: 'h1#title' }],
     ['📍 Метки на странице: 3', 'pins', { type: 'element', name: '📍 Метки на странице: 3' }],

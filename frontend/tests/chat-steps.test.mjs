@@ -106,7 +106,7 @@ test('session age groups', () => {
 });
 
 test('status of a finished shell run', async () => {
-  const { snippetStatus } = await import('../chat/snippet_rules.js');
+  const { snippetStatus } = await import('../chat/snippet-rules.js');
   const cases = [
     [{ code: 0, secs: 0.42 }, false, true, 'Готово · 0.4 с · без вывода'],
     [{ code: 0, secs: 2 }, true, true, 'Готово · 2.0 с'],

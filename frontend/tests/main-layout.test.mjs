@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   defaultLayout, openView, paneWidthAt, readLayout, toggleSide, togglePane,
-} from '../app/layout-model.js';
+} from '../app/layout-rules.js';
 
 test('stored layout is laid over the defaults', () => {
   const d = defaultLayout();

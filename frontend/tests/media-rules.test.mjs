@@ -1,7 +1,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import { frameStep, mediaStep, readMedia, tabsLook, viewerCaption, wrapIndex } from '../app/media-rules.js';
-import { SERVER_TERM_OPTIONS, serverBar } from '../app/terminal-model.js';
+import { SERVER_TERM_OPTIONS, serverBar } from '../app/terminal-rules.js';
 
 const deck = (n) => ({ url: `http://127.0.0.1:1/presentations/${n}/`, title: `Д${n}` });
 const image = (n) => ({ url: `http://127.0.0.1:1/i/${n}.png`, name: `${n}.png`, abs: `/p/${n}.png` });

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { KEY_TABLE } from '../app/shortcut-table.js';
-import { AFTER_STREAM, OUTSIDE_TURN, OWN_HANDLER } from '../chat/dispatch_rules.js';
+import { AFTER_STREAM, OUTSIDE_TURN, OWN_HANDLER } from '../chat/dispatch-rules.js';
 
 const front = join(new URL('.', import.meta.url).pathname, '..');
 const root = join(front, '..');

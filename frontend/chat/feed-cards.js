@@ -1,9 +1,9 @@
 // The route line (which model took the task) and picture results.
 import { S } from './state.js';
 import { h } from './dom.js';
-import { send } from './host_link.js';
+import { send } from './host-link.js';
 import { append, clearStart } from './feed.js';
-import { setStage } from './status_line.js';
+import { setStage } from './status-line.js';
 import { scrollBottom } from './scroll.js';
 import { showWaiting } from './waiting.js';
 import { currentModes } from './controls.js';

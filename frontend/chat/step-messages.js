@@ -3,7 +3,7 @@ import { S } from './state.js';
 import { currentGroup } from './groups.js';
 import { startStep, addOutput, completeStep } from './steps.js';
 import { statusFor } from './tools.js';
-import { setStage } from './status_line.js';
+import { setStage } from './status-line.js';
 import { closeThinking } from './thinking.js';
 import { removeStream } from './stream.js';
 import { showWaiting } from './waiting.js';

@@ -1,9 +1,9 @@
 // The user's message: attachments above, folded code and long tails, links, and a hover row
 // with copy and edit. Every piece of the text is inserted as text.
 import { h, flash, icon } from './dom.js';
-import { send } from './host_link.js';
-import { userPieces, linkTokens, isAutoTask } from './user_text.js';
-import { putText } from './composer_field.js';
+import { send } from './host-link.js';
+import { userPieces, linkTokens, isAutoTask } from './user-text.js';
+import { putText } from './composer-field.js';
 
 export function chip(title, body) {
   const box = h('pre', { class: 'chip-body' }, body.endsWith('\n') ? body.slice(0, -1) : body);

@@ -3,7 +3,7 @@
 import { S } from './state.js';
 import { feed, closeGroup } from './feed.js';
 import { statusFor } from './tools.js';
-import { setStage } from './status_line.js';
+import { setStage } from './status-line.js';
 import { showWaiting } from './waiting.js';
 import { scrollBottom } from './scroll.js';
 

@@ -2,7 +2,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   isAtOrUnder, movedPath, parentDir, refreshTargets, rowIndent, treeNameOk, uniqueTreeName,
-} from '../app/tree-model.js';
+} from '../app/tree-rules.js';
 
 test('parent folder and indent of a path', () => {
   const cases = [

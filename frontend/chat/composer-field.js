@@ -1,7 +1,7 @@
 // The composer's text field: an editable block whose value carries links as Markdown. Reading and
 // writing the value, the caret, pasting and dropping text, and the field's height.
 import { $, h } from './dom.js';
-import { valuePieces, linkValue, isWebAddress } from './composer_rules.js';
+import { valuePieces, linkValue, isWebAddress } from './composer-rules.js';
 
 export const field = () => $('inp');
 const WEB = /^https?:\/\//i;

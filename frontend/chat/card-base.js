@@ -2,8 +2,8 @@
 // ones, the one answer it may give, and settling down to its verdict line.
 import { h } from './dom.js';
 import { feed, append } from './feed.js';
-import { send } from './host_link.js';
-import { field } from './composer_field.js';
+import { send } from './host-link.js';
+import { field } from './composer-field.js';
 
 export const cardId = (id) => (id === undefined || id === null ? '' : String(id));
 

@@ -1,6 +1,6 @@
 // Block rules over escaped lines: lists, headings, rules, quotes, tables and plain lines. Lines
 // are never joined into paragraphs; a blank line between content becomes a small gap.
-import { inline } from './md_inline.js';
+import { inline } from './md-inline.js';
 
 export const GAP = '<div class="md-gap"></div>';
 

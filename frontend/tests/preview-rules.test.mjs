@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   exportPdfMessage, frameAddress, idleTitle, isPresentation, keptPins, pageAnswer, pdfDoneTail,
   pdfSizeText, screenshotMessage, stateTitle,
-} from '../app/preview-model.js';
+} from '../app/preview-rules.js';
 import { createSiteFollow, SETTLE_MS, ANSWER_MS } from '../app/preview-reload.js';
 import { createWhereWaits } from '../app/preview-waits.js';
 

@@ -1,6 +1,6 @@
 // The list of the project's conversations, beside the feed on one sliding track.
 import { $, h } from './dom.js';
-import { send } from './host_link.js';
+import { send } from './host-link.js';
 import { ageGroup } from './fmt.js';
 
 let items = [];

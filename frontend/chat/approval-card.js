@@ -3,15 +3,15 @@
 import { h, icon, nextFrame } from './dom.js';
 import { append, clearStart } from './feed.js';
 import { removeStream } from './stream.js';
-import { restartClock, setStage } from './status_line.js';
+import { restartClock, setStage } from './status-line.js';
 import { scrollBottom } from './scroll.js';
 import { hl } from './highlight.js';
-import { field, readValue } from './composer_field.js';
-import { findWaiting, newCard, verdictLine, isWaiting, reply, settle } from './card_base.js';
-import { resumeHeldStep } from './held_step.js';
+import { field, readValue } from './composer-field.js';
+import { findWaiting, newCard, verdictLine, isWaiting, reply, settle } from './card-base.js';
+import { resumeHeldStep } from './held-step.js';
 import {
   approvalKind, approvalChoices, shortDetail, pickOutcome, refusalVerdict, approvalKey, wrapIndex, isFileTool,
-} from './card_rules.js';
+} from './card-rules.js';
 
 const str = (v) => (typeof v === 'string' ? v : '');
 

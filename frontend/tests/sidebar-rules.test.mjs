@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   applyProjects, applyProjectSessions, applySessions, claimLoad, createSidebarState, crumbs,
   isExpanded, projectSummary, projectTooltip, readTree, searchLoads, sidebarRows,
-} from '../app/sidebar-model.js';
+} from '../app/sidebar-rules.js';
 
 const A = '/Users/anna/Zezodo/лендинг';
 const B = '/Users/anna/Zezodo/shop';

@@ -1,7 +1,7 @@
 // The window draws the context menu over the chat. The page reports what lay under the pointer
 // and everything that must close that menu; while it is open, Escape only closes it.
 import { S } from './state.js';
-import { envelope } from './host_link.js';
+import { envelope } from './host-link.js';
 import { isEditable } from './dom.js';
 
 let reported = false;

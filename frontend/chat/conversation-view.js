@@ -5,20 +5,20 @@ import { removeStream } from './stream.js';
 import { startStep, completeStep, closeOpenSteps, forgetSteps } from './steps.js';
 import { currentGroup } from './groups.js';
 import { addMessage } from './messages.js';
-import { imageCard } from './feed_cards.js';
-import { setStage, statusOff } from './status_line.js';
+import { imageCard } from './feed-cards.js';
+import { setStage, statusOff } from './status-line.js';
 import { showWaiting, hideWaiting } from './waiting.js';
 import { scrollBottom, resetScroll, holdScroll } from './scroll.js';
-import { showStart, chooseKind } from './start_screen.js';
+import { showStart, chooseKind } from './start-screen.js';
 import { drawControls } from './controls.js';
 import { redrawHint } from './hint.js';
-import { putText } from './composer_field.js';
-import { closeSessions } from './sessions_list.js';
+import { putText } from './composer-field.js';
+import { closeSessions } from './sessions-list.js';
 import { setTitle } from './tabs.js';
 import { kindById } from './kinds.js';
 import { onQueue } from './queue.js';
 import { onPending } from './pending.js';
-import { toolOfEntry, resultOk } from './restore_rules.js';
+import { toolOfEntry, resultOk } from './restore-rules.js';
 
 function forgetTurn() {
   removeStream();

@@ -2,7 +2,7 @@
 import { S } from './state.js';
 import { $ } from './dom.js';
 import { elapsed, compactCount } from './fmt.js';
-import { send } from './host_link.js';
+import { send } from './host-link.js';
 import { redrawHint } from './hint.js';
 
 let timer = 0;

@@ -1,11 +1,11 @@
 // The list of slash commands above the composer.
 import { S } from './state.js';
 import { $, h } from './dom.js';
-import { send } from './host_link.js';
-import { slashQuery, matchCommands } from './slash_rules.js';
+import { send } from './host-link.js';
+import { slashQuery, matchCommands } from './slash-rules.js';
 import { kindById } from './kinds.js';
-import { readValue, field, refit, updateSend } from './composer_field.js';
-import { chooseKind } from './start_screen.js';
+import { readValue, field, refit, updateSend } from './composer-field.js';
+import { chooseKind } from './start-screen.js';
 import { setWorkMode, setPermission } from './controls.js';
 
 let matches = [];

@@ -2,7 +2,7 @@
 // the highlighted body. Buttons carry the block's index in the page's code-block registry.
 import { esc } from './esc.js';
 import { hl } from './highlight.js';
-import { isShellBlock, shellHtml } from './shell_code.js';
+import { isShellBlock, shellHtml } from './shell-code.js';
 import { iconHtml } from './icons.js';
 
 const RUN_TIP = 'Выполнить в папке проекта — вывод появится здесь же';

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { decodeBase64, folderName, tabById, tabFor, termTitle } from '../app/terminal-model.js';
+import { decodeBase64, folderName, tabById, tabFor, termTitle } from '../app/terminal-rules.js';
 
 const server = { server: true, id: -1, cwd: '/Users/a/Zezodo/site', title: 'Сервер' };
 

@@ -1,6 +1,6 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
-import { attachTextMessage, nextActiveIndex, tabLabel, writtenPath } from '../app/editor-model.js';
+import { attachTextMessage, nextActiveIndex, tabLabel, writtenPath } from '../app/editor-rules.js';
 
 test('"Добавить в чат" names the lines of a selection, or the whole file without one', () => {
   const cases = [

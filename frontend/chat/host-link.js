@@ -2,7 +2,7 @@
 // environment's web panel the environment provides it; inside the application the page installs
 // its own replacement, which posts to the window in the "toHost" envelope.
 import { logLine } from '../common/log-clip.js';
-import { readSaved, writeSaved } from './saved_state.js';
+import { readSaved, writeSaved } from './saved-state.js';
 
 function storage() {
   try {

@@ -2,8 +2,8 @@
 // counts what is done and names the task under way.
 import { S } from './state.js';
 import { $, h } from './dom.js';
-import { setStage } from './status_line.js';
-import { normalTasks, taskSummary } from './card_rules.js';
+import { setStage } from './status-line.js';
+import { normalTasks, taskSummary } from './card-rules.js';
 
 const LOOK = {
   completed: { cls: 'done', said: 'готово' },

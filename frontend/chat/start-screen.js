@@ -3,12 +3,12 @@
 import { S } from './state.js';
 import { h, drawing } from './dom.js';
 import { MARK } from './icons.js';
-import { send } from './host_link.js';
+import { send } from './host-link.js';
 import { replaceFeed } from './feed.js';
 import { defaultOptions, kindById } from './kinds.js';
 import { drawControls } from './controls.js';
 import { redrawHint } from './hint.js';
-import { field } from './composer_field.js';
+import { field } from './composer-field.js';
 
 export function showStart() {
   replaceFeed(h('div', { class: 'start' },

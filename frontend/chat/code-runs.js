@@ -2,11 +2,11 @@
 // in the project folder through the host; its output streams back under the block.
 import { S } from './state.js';
 import { h } from './dom.js';
-import { send } from './host_link.js';
+import { send } from './host-link.js';
 import { feed } from './feed.js';
-import { snippetCommand } from './shell_code.js';
+import { snippetCommand } from './shell-code.js';
 import { stripAnsi } from './steps.js';
-import { snippetStatus } from './snippet_rules.js';
+import { snippetStatus } from './snippet-rules.js';
 import { scrollBottom } from './scroll.js';
 
 const runs = new Map();

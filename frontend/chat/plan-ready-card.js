@@ -2,11 +2,11 @@
 // send it back for more work with a note.
 import { h } from './dom.js';
 import { append, clearStart } from './feed.js';
-import { restartClock, setStage } from './status_line.js';
+import { restartClock, setStage } from './status-line.js';
 import { showWaiting, hideWaiting } from './waiting.js';
 import { scrollBottom } from './scroll.js';
-import { findWaiting, newCard, verdictLine, isWaiting, reply, settle, quietVerdict } from './card_base.js';
-import { PLAN_CHOICES, planStage } from './card_rules.js';
+import { findWaiting, newCard, verdictLine, isWaiting, reply, settle, quietVerdict } from './card-base.js';
+import { PLAN_CHOICES, planStage } from './card-rules.js';
 
 const PLAN_SHOWN = 4000;
 

@@ -1,8 +1,8 @@
 // The row under every answer: rating, copy, branching off, and when it was said.
 import { S } from './state.js';
 import { h, flash, icon } from './dom.js';
-import { send } from './host_link.js';
-import { relativeTime } from './relative_times.js';
+import { send } from './host-link.js';
+import { relativeTime } from './relative-times.js';
 
 function commentBox(row, rate) {
   const input = h('input', { class: 'rate-in', maxlength: 500, placeholder: 'Что не так? Например: не тот цвет, сломалась сборка' });

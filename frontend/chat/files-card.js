@@ -1,8 +1,8 @@
 // The card of files a turn changed, under its answer.
 import { h } from './dom.js';
-import { send } from './host_link.js';
+import { send } from './host-link.js';
 import { countOf, FORMS } from './plural.js';
-import { badgeFor, splitPath } from './file_badges.js';
+import { badgeFor, splitPath } from './file-badges.js';
 
 // ts: the answer's time, by which the host finds the version the task saved.
 export function filesCard(changed, ts) {

@@ -2,11 +2,11 @@
 // another answer; after the last question all answers go back in one reply.
 import { h, isEditable } from './dom.js';
 import { append, clearStart, feed } from './feed.js';
-import { restartClock, setStage } from './status_line.js';
+import { restartClock, setStage } from './status-line.js';
 import { showWaiting, hideWaiting } from './waiting.js';
 import { scrollBottom } from './scroll.js';
-import { findWaiting, newCard, verdictLine, isWaiting, reply, settle, quietVerdict } from './card_base.js';
-import { askHeading, answerKey, answersVerdict, askKey } from './card_rules.js';
+import { findWaiting, newCard, verdictLine, isWaiting, reply, settle, quietVerdict } from './card-base.js';
+import { askHeading, answerKey, answersVerdict, askKey } from './card-rules.js';
 
 const str = (v) => (typeof v === 'string' ? v : '');
 // Each waiting question card's way of picking an option by number.

@@ -1,6 +1,6 @@
 // The project folder chip above the composer and its menu of places to work.
 import { $, h, icon } from './dom.js';
-import { send } from './host_link.js';
+import { send } from './host-link.js';
 import { registerMenu, toggleMenu, closeMenus } from './dropdowns.js';
 
 const str = (v) => (typeof v === 'string' ? v : '');
