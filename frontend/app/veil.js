@@ -18,27 +18,31 @@ function focusInto(veil, target) {
 }
 
 // Opens the veil with this id. `onClose(why)` runs once when it closes ("esc", "backdrop" or
-// "code"); `focus` names the element that takes the focus (default: the card's first control).
-export function openVeil(id, { onClose = null, focus = null } = {}) {
+// "code"); `focus` names the element that takes the focus (default: the card's first control);
+// `canClose()`, when given, may keep Esc and the backdrop from closing it (work under way).
+export function openVeil(id, { onClose = null, focus = null, canClose = null } = {}) {
   const veil = document.getElementById(id);
   if (!veil) return null;
   if (current && current.veil === veil) {
     if (onClose) current.onClose = onClose;
+    current.canClose = canClose;
     focusInto(veil, focus);
     return veil;
   }
   if (current) closeVeil(current.veil.id);
   const back = document.activeElement;
+  const mayClose = () => !current.canClose || current.canClose();
   const onKey = (e) => {
-    if (e.key !== 'Escape' || e.isComposing) return;
+    // A confirmation drawn over the dialog answers its own Esc.
+    if (e.key !== 'Escape' || e.isComposing || document.querySelector('.ask-veil')) return;
     e.preventDefault();
     e.stopPropagation();
-    closeVeil(id, 'esc');
+    if (mayClose()) closeVeil(id, 'esc');
   };
   const onPress = (e) => {
-    if (e.target === veil) closeVeil(id, 'backdrop');
+    if (e.target === veil && mayClose()) closeVeil(id, 'backdrop');
   };
-  current = { veil, back, onClose, onKey, onPress };
+  current = { veil, back, onClose, onKey, onPress, canClose };
   window.addEventListener('keydown', onKey, true);
   veil.addEventListener('mousedown', onPress);
   veil.classList.add('on');
