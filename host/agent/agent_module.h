@@ -18,6 +18,8 @@ struct AgentOptions {
   std::chrono::milliseconds notify_after = std::chrono::seconds(20);
   // Told after each step that changed files (see Module::files_changed); may be empty.
   std::function<void(const Project&, const std::vector<std::string>&)> files_changed;
+  // What the agent knows about the user (the memory profile), read at each task; may be empty.
+  std::function<std::string()> user_profile;
 };
 
 std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native, Workspace& workspace,

@@ -46,6 +46,8 @@ struct TurnDeps {
   std::function<void(const Project&, const std::vector<std::string>&)> files_changed;
   int step_limit = 50;
   CommandLimits command_limits;
+  // The user's memory profile, read once per task; may be empty.
+  std::function<std::string()> user_profile;
 };
 
 struct TurnOutcome {
