@@ -11,6 +11,7 @@ export const KEY_TABLE = [
   { keys: ['n'], shift: true, action: 'new_project' },
   { keys: ['n', 'т'], action: 'new_chat' },
   { keys: ['/'], action: 'shortcuts' },
+  { keys: [',', 'б'], action: 'settings' },
 ];
 
 // The action name for a key event, or null. Either ⌘ or Ctrl counts on every platform.

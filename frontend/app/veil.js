@@ -2,7 +2,10 @@
 // time (opening one that is open only brings focus back into it; opening another closes the
 // first), Escape and a press on the dimmed backdrop close it, focus moves into its card and comes
 // back to where it was when it closes.
-let current = null; // { veil, back, onClose, onPress }
+let current = null; // { veil, back, onClose, onPress, canClose }
+
+// Whether Esc or the backdrop may close the open dialog now.
+const mayClose = () => !current.canClose || current.canClose();
 
 function focusables(root) {
   return [...root.querySelectorAll(
@@ -18,21 +21,23 @@ function focusInto(veil, target) {
 }
 
 // Opens the veil with this id. `onClose(why)` runs once when it closes ("esc", "backdrop" or
-// "code"); `focus` names the element that takes the focus (default: the card's first control).
-export function openVeil(id, { onClose = null, focus = null } = {}) {
+// "code"); `focus` names the element that takes the focus (default: the card's first control);
+// `canClose()`, when given, may keep Esc and the backdrop from closing it (work under way).
+export function openVeil(id, { onClose = null, focus = null, canClose = null } = {}) {
   const veil = document.getElementById(id);
   if (!veil) return null;
   if (current && current.veil === veil) {
     if (onClose) current.onClose = onClose;
+    current.canClose = canClose;
     focusInto(veil, focus);
     return veil;
   }
   if (current) closeVeil(current.veil.id);
   const back = document.activeElement;
   const onPress = (e) => {
-    if (e.target === veil) closeVeil(id, 'backdrop');
+    if (e.target === veil && mayClose()) closeVeil(id, 'backdrop');
   };
-  current = { veil, back, onClose, onPress };
+  current = { veil, back, onClose, onPress, canClose };
   veil.addEventListener('mousedown', onPress);
   veil.classList.add('on');
   focusInto(veil, focus);
@@ -61,5 +66,5 @@ window.addEventListener('keydown', (e) => {
   if (document.querySelector('.ask-veil')) return;
   e.preventDefault();
   e.stopImmediatePropagation();
-  closeVeil(current.veil.id, 'esc');
+  if (mayClose()) closeVeil(current.veil.id, 'esc');
 }, true);

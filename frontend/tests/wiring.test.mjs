@@ -17,8 +17,6 @@ const root = join(front, '..');
 // part that will build it. Nothing else may be missing; this table empties as those parts land.
 const NOT_YET_BUILT = [
   ['action', 'publish', 'Publishing'],
-  ['action', 'delete_project', 'Window dialogs'],
-  ['hub', 'usage', 'Sign-in and account row'],
   ['chat', 'webInbox', 'New-conversation tiles and connectors'],
   ['chat', 'identity', 'New-conversation tiles and connectors'],
   ['chat', 'connectors', 'New-conversation tiles and connectors'],

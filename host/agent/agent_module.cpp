@@ -258,7 +258,8 @@ ContextFigures AgentModule::estimated_context(const std::string& sid) {
     modes.permission = s["permissionMode"];
   std::string system =
       system_prompt({project ? project->name : "", project ? project->root.string() : "",
-                     modes.work, modes.read_only(), ""});
+                     modes.work, modes.read_only(), "",
+                     options_.user_profile ? options_.user_profile() : std::string()});
   f.parts = context_parts(system, tool_definitions(modes.read_only()),
                           history_messages(entries, SIZE_MAX).messages);
   return f;
@@ -353,7 +354,8 @@ TurnOutcome AgentModule::run_task(Conversation& c, const Project& project,
                 },
                 options_.files_changed,
                 options_.step_limit,
-                CommandLimits{}};
+                CommandLimits{},
+                options_.user_profile};
   deps.command_limits.time = options_.command_time;
   deps.held_secrets = options_.held_secrets;
   auto began = std::chrono::steady_clock::now();

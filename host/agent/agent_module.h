@@ -22,6 +22,8 @@ struct AgentOptions {
   std::function<void(const Project&, const std::vector<std::string>&)> files_changed;
   // The keychain copies of a project's keys, kept out of what the model reads.
   std::function<std::vector<std::string>(const std::string& project_id)> held_secrets;
+  // What the agent knows about the user (the memory profile), read at each task; may be empty.
+  std::function<std::string()> user_profile;
 };
 
 std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native, Workspace& workspace,

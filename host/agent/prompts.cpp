@@ -23,6 +23,10 @@ std::string system_prompt(const PromptFacts& f) {
     p += "Mode: debugging. Find the cause of the error first, then fix it with the smallest "
          "change that works, and say what the cause was.\n";
   }
+  if (!f.user_profile.empty()) {
+    p += "What you know about the user (their own notes; follow them where they fit the task):\n" +
+         f.user_profile + "\n";
+  }
   if (f.read_only) {
     p += "Mode: read only. You may read and search the project and ask the user, but you must "
          "not change files or run commands; answer the question or give a plan.\n";

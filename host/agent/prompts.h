@@ -11,6 +11,7 @@ struct PromptFacts {
   std::string work_mode;   // agent, debug, ask
   bool read_only = false;  // the permission mode or the work mode allows no changes
   std::string kind;        // site, design, deck, image, audit or empty
+  std::string user_profile;  // what the user told about themselves, kept between tasks
 };
 
 std::string system_prompt(const PromptFacts& facts);

@@ -111,6 +111,7 @@ TurnOutcome Turn::run() {
   const std::optional<long long> limit = deps_.models.context_limit(ep.model);
   const std::size_t budget = budget_for(limit);
   json messages = initial_messages(budget);
+  const std::string profile = deps_.user_profile ? deps_.user_profile() : std::string();
 
   int steps = 0;
   while (true) {
@@ -124,7 +125,7 @@ TurnOutcome Turn::run() {
     Modes m = modes();
     json tools = tool_definitions(m.read_only());
     std::string system = system_prompt(
-        {project_.name, project_.root.string(), m.work, m.read_only(), request_.kind});
+        {project_.name, project_.root.string(), m.work, m.read_only(), request_.kind, profile});
     compact_results(messages, budget);
     json body = {{"messages", json::array({{{"role", "system"}, {"content", system}}})},
                  {"tools", tools}};

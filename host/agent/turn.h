@@ -49,6 +49,8 @@ struct TurnDeps {
   // The keychain copies of the project's keys, hidden from every tool output with the values of
   // its .env files and the model key. Asked once a turn, off the input thread.
   std::function<std::vector<std::string>(const std::string& project_id)> held_secrets;
+  // The user's memory profile, read once per task; may be empty.
+  std::function<std::string()> user_profile;
 };
 
 struct TurnOutcome {

@@ -61,6 +61,8 @@ bool AccountModule::handle(const json& m) {
                                                                 : std::string()] {
       account_action(action);
     });
+  } else if (type == "outside.forget") {
+    post([this, m] { outside_forget(m); });
   } else if (type.rfind("memory.", 0) == 0) {
     post([this, m] { memory(m); });
   } else if (type.rfind("publish.", 0) == 0 && type != "publish.fix") {
@@ -114,6 +116,7 @@ void AccountModule::chat_ready() {
 
 void AccountModule::account_info() {
   LocalUser user = local_user();
+  send_outside();
   out_.send({{"type", "shell.accountInfo"},
              {"account",
               {{"email", user.login},
@@ -134,25 +137,82 @@ void AccountModule::account_action(const std::string& action) {
              {"note", {{"section", section}, {"text", text}, {"ok", false}}}});
 }
 
+json AccountModule::memory_settings() const {
+  json s = {{"enabled", true}, {"noticeSeen", true}};
+  auto stored = read_file(memory_settings_, 64 * 1024);
+  if (!stored.ok()) return s;
+  json parsed = json::parse(*stored.value, nullptr, false);
+  for (const char* key : {"enabled", "noticeSeen"})
+    if (parsed.is_object() && parsed.contains(key) && parsed[key].is_boolean()) s[key] = parsed[key];
+  return s;
+}
+
+std::string AccountModule::profile_for_agent() const {
+  if (!memory_settings()["enabled"].get<bool>()) return "";
+  auto profile = read_file(profile_, 1024 * 1024);
+  return profile.ok() ? *profile.value : "";
+}
+
+// The memory lives on this computer only: "enabled" decides whether the agent is given the
+// profile; there is no cloud to be online.
 void AccountModule::memory(const json& m) {
   const std::string type = m["type"];
-  json answer = {{"type", "shell.memory"},
-                 {"settings", {{"enabled", false}, {"noticeSeen", true}}},
-                 {"signedIn", true},
-                 {"online", false}};
+  json answer = {{"type", "shell.memory"}, {"signedIn", true}, {"online", false}};
   if (type == "memory.saveProfile") {
     std::string text = m.value("text", json()).is_string() ? m["text"].get<std::string>() : "";
     Status saved = write_atomic(profile_, text, 0600);
     if (saved.ok()) answer["saved"] = true;
     else answer["error"] = "Профиль не сохранился: " + saved.error;
-  } else if (type == "memory.settings" && m.value("enabled", false) == true) {
-    answer["error"] = with_no_service("Облачная память недоступна: профиль хранится здесь.");
+  } else if (type == "memory.settings") {
+    json s = memory_settings();
+    for (const char* key : {"enabled", "noticeSeen"})
+      if (m.contains(key) && m[key].is_boolean()) s[key] = m[key];
+    Status saved = write_atomic(memory_settings_, s.dump(), 0600);
+    if (!saved.ok()) answer["error"] = "Настройка памяти не сохранилась: " + saved.error;
   } else if (type == "memory.deleteAll") {
-    answer["error"] = with_no_service("В облаке ничего не хранится.");
+    std::error_code ec;
+    std::filesystem::remove(profile_, ec);
+    if (ec) answer["error"] = "Профиль не удалён: " + ec.message();
+    else answer["deleted"] = true;
   }
+  answer["settings"] = memory_settings();
   auto profile = read_file(profile_, 1024 * 1024);
   answer["profile"] = profile.ok() ? *profile.value : "";
   out_.send(answer);
+}
+
+void AccountModule::send_outside() {
+  json items = json::array();
+  for (const std::string& path : outside_folders(outside_)) {
+    std::string label = path;
+    if (const char* home = std::getenv("HOME"); home && *home && label.rfind(home, 0) == 0)
+      label = "~" + label.substr(std::string(home).size());
+    items.push_back({{"label", label}, {"path", path}});
+  }
+  out_.send({{"type", "shell.outsideGrants"}, {"items", items}});
+}
+
+void AccountModule::outside_forget(const json& m) {
+  std::vector<std::string> kept;
+  if (!(m.contains("all") && m["all"] == true)) {
+    std::string path = m.value("path", json()).is_string() ? m["path"].get<std::string>() : "";
+    for (const std::string& p : outside_folders(outside_))
+      if (p != path) kept.push_back(p);
+  }
+  Status saved = write_atomic(outside_, json(kept).dump(), 0600);
+  if (!saved.ok()) notice_error(out_, "Список папок не сохранился: " + saved.error);
+  send_outside();
+}
+
+std::vector<std::string> outside_folders(const std::filesystem::path& file) {
+  std::vector<std::string> out;
+  auto stored = read_file(file, 1024 * 1024);
+  if (!stored.ok()) return out;
+  json parsed = json::parse(*stored.value, nullptr, false);
+  if (!parsed.is_array()) return out;
+  for (const json& p : parsed)
+    if (p.is_string() && !p.get<std::string>().empty()) out.push_back(p);
+  return out;
 }
 
 void AccountModule::publish(const std::string& type) {

@@ -5,6 +5,8 @@
 // with a clear refusal, never with silence or a pretended success.
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "base/module.h"
 #include "base/worker.h"
@@ -17,11 +19,17 @@ struct LocalUser {
 };
 LocalUser local_user();
 
+// The folders outside projects that the user let the agent read without asking, as stored.
+std::vector<std::string> outside_folders(const std::filesystem::path& file);
+
 class AccountModule : public Module {
  public:
   AccountModule(Outbox& out, Worker& worker, Workspace& workspace, std::filesystem::path data)
-      : out_(out), worker_(worker), workspace_(workspace), profile_(data / "profile.txt") {}
+      : out_(out), worker_(worker), workspace_(workspace), profile_(data / "profile.txt"),
+        memory_settings_(data / "memory.json"), outside_(data / "outside.json") {}
   bool handle(const json& message) override;
+  // The profile the agent is given with each task: empty while memory is switched off.
+  std::string profile_for_agent() const;
 
  private:
   void shell_ready();
@@ -29,12 +37,17 @@ class AccountModule : public Module {
   void account_info();
   void account_action(const std::string& action);
   void memory(const json& request);
+  json memory_settings() const;
+  void outside_forget(const json& request);
+  void send_outside();
   void publish(const std::string& type);
 
   Outbox& out_;
   Worker& worker_;
   Workspace& workspace_;
   std::filesystem::path profile_;
+  std::filesystem::path memory_settings_;  // { enabled, noticeSeen }
+  std::filesystem::path outside_;          // folders the agent reads without asking: [path, …]
 };
 
 }  // namespace zhost

@@ -41,9 +41,15 @@ function placeExecutable(from, to) {
   }
 }
 
+// A scripted host answers the window's start like the reference host: a user is signed in.
+export const SIGNED_IN = { type: 'shell.account', signedIn: true, email: 'anna@example.ru', tariff: '' };
+
 // Collects the lines the application writes to the scripted host and sends it lines to write.
 class ScriptedHost {
-  constructor() {
+  // account: what the host says at shell.ready about who is signed in (null: nothing at all, so
+  // the sign-in card stays).
+  constructor(account) {
+    this.account = account;
     this.received = [];
     this.raw = [];
     this.waiters = [];
@@ -74,6 +80,7 @@ class ScriptedHost {
     let message;
     try { message = JSON.parse(line); } catch { return; }
     this.received.push(message);
+    if (message && message.type === 'shell.ready' && this.account) this.send(this.account);
     this.waiters = this.waiters.filter((w) => {
       if (!w.pred(message)) return true;
       clearTimeout(w.timer);
@@ -148,7 +155,8 @@ const inChat = (expression) => `(() => {
   return frame.contentWindow.eval(${JSON.stringify(`(async () => (${expression}))()`)});
 })()`;
 
-// options: host 'scripted' (default), 'real', 'shell' (with hostScript) or 'none'; home: a HOME folder (default: a new temporary
+// options: account: the scripted host's answer to shell.ready (default SIGNED_IN; null: none);
+// host 'scripted' (default), 'real', 'shell' (with hostScript) or 'none'; home: a HOME folder (default: a new temporary
 // one); env: extra environment; frontendDir: serve the pages from this folder instead of the
 // compiled-in copy; buildDir: where bin/zorevo-ri is (default build/); args: extra arguments.
 export async function startApp(options = {}) {
@@ -180,7 +188,7 @@ export async function startApp(options = {}) {
   const frontendDir = options.frontendDir || process.env.ZR_E2E_FRONTEND_DIR;
   if (frontendDir) env.ZOREVO_FRONTEND_DIR = resolve(frontendDir);
   if (hostKind === 'scripted') {
-    host = new ScriptedHost();
+    host = new ScriptedHost(options.account === undefined ? SIGNED_IN : options.account);
     env.ZR_SCRIPTED_HOST_PORT = String(await host.listen());
     const script = join(dir, 'zezodo-host');
     writeFileSync(script, `#!/bin/sh\nexec "${process.execPath}" "${join(here, 'scripted-host.mjs')}"\n`);

@@ -39,7 +39,7 @@ test('project menu: items, placement, arrow keys, open-in and removal', async ()
   try {
     await setUp(app);
     await clickAt(app, `${rowWith('site')}.querySelector('.sb-more')`);
-    assert.deepEqual(await app.page.eval(MENUS), [['Новая беседа здесь', 'Переименовать…', '—', ...OPEN_IN, '—', 'Убрать из списка']]);
+    assert.deepEqual(await app.page.eval(MENUS), [['Новая беседа здесь', 'Переименовать…', '—', ...OPEN_IN, '—', 'Убрать из списка', 'Удалить проект…']]);
     const [more, menu] = await app.page.eval(`[${rowWith('site')}.querySelector('.sb-more').getBoundingClientRect().toJSON(), document.querySelector('.menu').getBoundingClientRect().toJSON()]`);
     assert.deepEqual([Math.round(menu.left), Math.round(menu.top)], [Math.round(more.left), Math.round(more.bottom + 4)], 'under the button');
     assert.deepEqual(await app.page.eval(`[${menuItem('Открыть терминал здесь')}.title, ${menuItem('Скопировать путь')}.title, ${menuItem('Убрать из списка')}.title, ${menuItem('Убрать из списка')}.classList.contains('danger')]`),
@@ -99,7 +99,7 @@ test('project menu: items, placement, arrow keys, open-in and removal', async ()
     await app.host.send({ type: 'shell.apps', items: [] });
     await sleep(200);
     await clickAt(app, rowWith('shop'), 'right');
-    assert.deepEqual(await app.page.eval(MENUS), [['Новая беседа здесь', 'Переименовать…', '—', 'Открыть терминал здесь', 'Показать в папке', '—', 'Скопировать путь', '—', 'Убрать из списка']]);
+    assert.deepEqual(await app.page.eval(MENUS), [['Новая беседа здесь', 'Переименовать…', '—', 'Открыть терминал здесь', 'Показать в папке', '—', 'Скопировать путь', '—', 'Убрать из списка', 'Удалить проект…']]);
   } finally {
     await app.close();
   }
