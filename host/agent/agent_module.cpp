@@ -354,10 +354,10 @@ TurnOutcome AgentModule::run_task(Conversation& c, const Project& project,
                 },
                 options_.files_changed,
                 options_.step_limit,
-                CommandLimits{},
-                options_.user_profile};
+                CommandLimits{}};
   deps.command_limits.time = options_.command_time;
   deps.held_secrets = options_.held_secrets;
+  deps.user_profile = options_.user_profile;
   auto began = std::chrono::steady_clock::now();
   TurnOutcome outcome = run_turn(deps, project, c.sid, request, stop);
   if (outcome.changed_files)
