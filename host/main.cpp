@@ -35,6 +35,9 @@
 #ifdef ZR_HOST_AGENT
 #include "agent/agent_module.h"
 #endif
+#ifdef ZR_HOST_PUBLISH
+#include "publish/publish_module.h"
+#endif
 
 namespace {
 
@@ -124,6 +127,13 @@ int main() {
 #else
   NoAgent no_agent(out);
   router.add(no_agent);
+#endif
+#ifdef ZR_HOST_PUBLISH
+  // "Исправить агентом" becomes a task in the conversation on screen, as if typed there.
+  zhost::publish::PublishModule publishing(out, workspace, data / "publish.json", [&router](const std::string& task) {
+    router.line(json{{"type", "send"}, {"text", task}, {"mode", "agent"}}.dump());
+  });
+  router.add(publishing);
 #endif
 
   workspace.attach(router.modules());

@@ -12,6 +12,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev
   libcurl4-openssl-dev libgit2-dev libcpp-httplib-dev
   xvfb xauth xdotool dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin xdg-utils fonts-dejavu-core xclip chromium
+  openssh-server openssh-client rsync
 )
 missing=()
 for p in "${packages[@]}"; do

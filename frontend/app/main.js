@@ -21,6 +21,8 @@ import './chat-menu.js';
 import './menu-actions.js';
 import './pane-icons.js';
 import './preview.js';
+import './publish-button.js';
+import './publish-dialog.js';
 import './code.js';
 import './sidebar.js';
 import './terminal.js';

@@ -15,8 +15,6 @@ namespace {
 
 constexpr const char* kUsageText = "Расход: локальная модель — бесплатно";
 
-std::string with_no_service(const std::string& what) { return what + " " + kNoService; }
-
 std::string version() {
   const char* v = std::getenv("ZEZODO_STUDIO_VERSION");
   return v && *v ? v : "2.0.20";
@@ -87,8 +85,6 @@ bool AccountModule::handle(const json& m) {
     });
   } else if (type.rfind("memory.", 0) == 0) {
     post([this, m] { memory(m); });
-  } else if (type.rfind("publish.", 0) == 0 && type != "publish.fix") {
-    post([this, type] { publish(type); });
   } else if (type == "report.send") {
     post([this] {
       out_.send({{"type", "report.result"}, {"ok", false},
@@ -130,7 +126,6 @@ void AccountModule::shell_ready() {
   System s = system_info();
   out_.send({{"type", "shell.aboutInfo"}, {"version", version()}, {"platform", s.platform},
              {"arch", s.arch}});
-  out_.send({{"type", "shell.publishInfo"}, {"can", false}});
   out_.send(usage());
 }
 
@@ -185,30 +180,6 @@ void AccountModule::memory(const json& m) {
   auto profile = read_file(profile_, 1024 * 1024);
   answer["profile"] = profile.ok() ? *profile.value : "";
   out_.send(answer);
-}
-
-void AccountModule::publish(const std::string& type) {
-  const std::string refusal = with_no_service("Публикация на серверах Zezodo недоступна.");
-  if (type == "publish.open") {
-    auto project = workspace_.current_project();
-    out_.send({{"type", "publish.state"},
-               {"project", project ? project->name : ""},
-               {"name", ""},
-               {"zone", ""},
-               {"ip", ""},
-               {"db", false},
-               {"app", false},
-               {"signedIn", true},
-               {"error", refusal}});
-    return;
-  }
-  json ev;
-  if (type == "publish.checkDomain") ev = {{"type", "domainChecked"}, {"points", false}, {"hint", refusal}};
-  else if (type == "publish.db") ev = {{"type", "db"}, {"ok", false}, {"text", refusal}};
-  else if (type == "publish.ssh")
-    ev = {{"type", "failed"}, {"text", "Выкладка на свой сервер в этой сборке не поддерживается."}};
-  else ev = {{"type", "failed"}, {"text", refusal}};
-  out_.send({{"type", "publish.event"}, {"ev", ev}});
 }
 
 }  // namespace zhost

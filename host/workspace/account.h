@@ -29,7 +29,6 @@ class AccountModule : public Module {
   void account_info();
   void account_action(const std::string& action);
   void memory(const json& request);
-  void publish(const std::string& type);
 
   Outbox& out_;
   Worker& worker_;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <regex>
 
 #include "base/atomic_file.h"
 #include "base/text.h"
@@ -20,6 +21,14 @@ std::string dated_name(const std::string& stem, const std::string& ext,
   char when[32];
   std::strftime(when, sizeof when, "%Y-%m-%d %H-%M-%S", &local);
   return stem + " " + when + "." + ext;
+}
+
+bool is_export_path(const std::string& rel) {
+  static const std::regex dated_pdf(R"(.+ \d{4}-\d{2}-\d{2} \d{2}-\d{2}-\d{2}( \(\d+\))?\.pdf)");
+  const std::size_t slash = rel.find('/');
+  const std::string first = rel.substr(0, slash);
+  if (first == "exports") return true;
+  return slash == std::string::npos && std::regex_match(rel, dated_pdf);
 }
 
 std::string page_stem(const std::string& url_path, const std::string& fallback) {

@@ -24,6 +24,11 @@ std::string page_stem(const std::string& url_path, const std::string& fallback);
 Outcome<std::filesystem::path> save_new_file(const std::filesystem::path& folder,
                                              const std::string& name, std::string_view bytes);
 
+// Whether a project-relative path is something the preview's export left: the `exports` folder
+// (screenshots) and the dated PDFs beside the project's files. They belong to the user, not to
+// the site, so publishing never ships them.
+bool is_export_path(const std::string& rel);
+
 // The number of pages a PDF declares in its page tree; 0 when it declares none.
 int pdf_page_count(std::string_view pdf);
 
