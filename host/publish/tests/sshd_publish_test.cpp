@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "agent/command_runner.h"
 #include "agent_fixture.h"
 #include "publish/publish_module.h"
 #include "publish/ssh_publisher.h"
@@ -106,24 +107,13 @@ TEST_F(SshdPublish, AStaticSiteArrivesAndTheSecondTimeOnlyWhatChanged) {
 
 TEST_F(SshdPublish, AWrongKeyOrARefusedConnectionFailsInRussian) {
   ASSERT_TRUE(test::make_key(home_.home() / "other" / "key"));
-  json refused = target_json(server_side("site"));
-  {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);  // a port where nobody listens
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    refused["port"] = ntohs(a.sin_port);
-    ::close(fd);
-  }
+  const int nobody = test::free_port();  // a port where nobody listens
   struct Case {
     json extra;
     std::string text;
   } cases[] = {
       {{{"keyPath", (home_.home() / "other" / "key").string()}}, "Сервер не принял ключ"},
-      {{{"port", refused["port"]}}, "Сервер отказал в соединении"},
+      {{{"port", nobody}}, "Сервер отказал в соединении"},
   };
   for (const auto& c : cases) {
     auto r = publish(target(server_side("site"), c.extra));

@@ -24,6 +24,8 @@ std::string read_all(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+}  // namespace
+
 int free_port() {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
@@ -37,6 +39,8 @@ int free_port() {
   ::close(fd);
   return port;
 }
+
+namespace {
 
 // The server answers with its SSH banner once it listens.
 bool greets(int port) {

@@ -27,6 +27,9 @@ class SshdServer {
   pid_t pid_ = -1;
 };
 
+// A loopback port nobody listens on at the moment of asking.
+int free_port();
+
 // Makes a key pair without a passphrase at `path` (and `path`.pub).
 bool make_key(const std::filesystem::path& path);
 
