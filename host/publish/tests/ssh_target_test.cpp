@@ -21,7 +21,7 @@ TEST(SshTarget, RefusesWhatCouldChangeTheCommandOrLeaveTheHome) {
     json change;
     std::string error;  // empty: accepted
   } cases[] = {
-      {{}, ""},
+      {json::object(), ""},
       {{{"host", "-oProxyCommand=touch /tmp/x"}}, "не может начинаться с «-»"},
       {{{"host", "a b"}}, "латиница, цифры"},
       {{{"host", "a;b"}}, "латиница, цифры"},
