@@ -31,6 +31,7 @@
 #include "workspace/workspace_module.h"
 #include "preview/preview_module.h"
 #include "agent/agent_module.h"
+#include "publish/publish_module.h"
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
@@ -111,6 +112,11 @@ int main() {
   agent_options.user_profile = [&account] { return account.profile_for_agent(); };
   auto agent = zhost::agent::make_agent_module(out, rpc, workspace, agent_options);
   router.add(*agent);
+  // "Исправить агентом" becomes a task in the conversation on screen, as if typed there.
+  zhost::publish::PublishModule publishing(out, workspace, data / "publish.json", [&router](const std::string& task) {
+    router.line(zhost::json{{"type", "send"}, {"text", task}, {"mode", "agent"}}.dump());
+  });
+  router.add(publishing);
 
   workspace.attach(router.modules());
   workspace.start();

@@ -14,6 +14,7 @@ packages=(
   qt6-translations-l10n qt6-xdgdesktopportal-platformtheme
   clang libclang-rt-14-dev
   xvfb xauth xdotool dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin xdg-utils fonts-dejavu-core xclip chromium
+  openssh-server openssh-client rsync
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -33,6 +33,8 @@ import './secret-dialog.js';
 import './sign-in.js';
 import './support-dialog.js';
 import './token-dialog.js';
+import './publish-button.js';
+import './publish-dialog.js';
 import './code.js';
 import './sidebar.js';
 import './terminal.js';

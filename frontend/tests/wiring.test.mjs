@@ -16,7 +16,6 @@ const root = join(front, '..');
 // Names whose other end belongs to a part of the window that is not built yet, each with the
 // part that will build it. Nothing else may be missing; this table empties as those parts land.
 const NOT_YET_BUILT = [
-  ['action', 'publish', 'Publishing'],
   ['chat', 'webInbox', 'New-conversation tiles and connectors'],
   ['chat', 'identity', 'New-conversation tiles and connectors'],
   ['chat', 'connectors', 'New-conversation tiles and connectors'],

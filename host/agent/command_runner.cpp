@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -90,11 +91,47 @@ int wait_ms(Clock::time_point until) {
 
 }  // namespace
 
+std::optional<std::string> find_program(const std::string& name) {
+  if (name.find('/') != std::string::npos) {
+    if (::access(name.c_str(), X_OK) == 0) return name;
+    return std::nullopt;
+  }
+  const char* path = std::getenv("PATH");
+  std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t from = 0;
+  while (from <= dirs.size()) {
+    std::size_t colon = dirs.find(':', from);
+    if (colon == std::string::npos) colon = dirs.size();
+    std::string dir = dirs.substr(from, colon - from);
+    from = colon + 1;
+    if (dir.empty()) continue;
+    std::string full = dir + "/" + name;
+    if (::access(full.c_str(), X_OK) == 0) return full;
+  }
+  return std::nullopt;
+}
+
 CommandOutcome run_command(const std::string& command, const std::filesystem::path& cwd,
                            const CommandLimits& limits,
                            const std::function<void(std::string_view)>& on_output,
                            StopSignal& stop) {
+  return run_program({"/bin/sh", "-c", command}, cwd, limits, on_output, stop);
+}
+
+CommandOutcome run_program(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                           const CommandLimits& limits,
+                           const std::function<void(std::string_view)>& on_output,
+                           StopSignal& stop) {
   CommandOutcome result;
+  if (args.empty()) {
+    result.error = "нечего запускать";
+    return result;
+  }
+  const std::optional<std::string> program = find_program(args[0]);
+  if (!program) {
+    result.error = "не найдена программа " + args[0];
+    return result;
+  }
   Pipe out, wake;
   int devnull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (!out.ok() || !wake.ok() || devnull < 0) {
@@ -104,7 +141,9 @@ CommandOutcome run_command(const std::string& command, const std::filesystem::pa
   }
   // Everything the child needs is built before fork: after it only async-signal-safe calls.
   const std::string dir = cwd.string();
-  const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = ::fork();
   if (pid < 0) {
     result.error = std::strerror(errno);
@@ -123,7 +162,7 @@ CommandOutcome run_command(const std::string& command, const std::filesystem::pa
     ::dup2(out.write_end(), 1);
     ::dup2(out.write_end(), 2);
     if (::chdir(dir.c_str()) != 0) _exit(126);
-    ::execve("/bin/sh", const_cast<char**>(argv), environ);
+    ::execve(program->c_str(), argv.data(), environ);
     _exit(127);
   }
   ::close(devnull);

@@ -6,8 +6,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "agent/stop_signal.h"
 
@@ -36,5 +38,15 @@ CommandOutcome run_command(const std::string& command, const std::filesystem::pa
                            const CommandLimits& limits,
                            const std::function<void(std::string_view)>& on_output,
                            StopSignal& stop);
+
+// The same for a program started with this argument list, no shell between: `args[0]` is looked
+// up in PATH unless it holds a "/". Arguments reach the program exactly as given.
+CommandOutcome run_program(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                           const CommandLimits& limits,
+                           const std::function<void(std::string_view)>& on_output,
+                           StopSignal& stop);
+
+// The full path of a program in PATH (or `name` itself when it holds a "/" and is executable).
+std::optional<std::string> find_program(const std::string& name);
 
 }  // namespace zhost::agent

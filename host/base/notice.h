@@ -16,4 +16,6 @@ inline void notice_error(Outbox& out, const std::string& text) {
 inline constexpr const char* kNoService =
     "Эта сборка работает без сервиса Zezodo — только на этом компьютере.";
 
+inline std::string with_no_service(const std::string& what) { return what + " " + kNoService; }
+
 }  // namespace zhost

@@ -79,7 +79,8 @@ TEST(Protocol, WhatNeedsTheServiceIsRefusedClearly) {
   } cases[] = {
       {{{"type", "shell.login"}, {"email", "a@b.c"}, {"password", "hunter22"}}, "shell.auth",
        [](const json& m) { return m["stage"] == "error" ? m["text"].get<std::string>() : ""; }},
-      {{{"type", "publish.open"}}, "publish.state", [](const json& m) { return m["error"].get<std::string>(); }},
+      {{{"type", "publish.db"}, {"name", "x"}}, "publish.event",
+       [](const json& m) { return m["ev"]["type"] == "db" ? m["ev"]["text"].get<std::string>() : ""; }},
       {{{"type", "publish.start"}, {"name", "x"}, {"domain", ""}}, "publish.event",
        [](const json& m) { return m["ev"]["type"] == "failed" ? m["ev"]["text"].get<std::string>() : ""; }},
       {{{"type", "report.send"}, {"kind", "rating"}, {"text", "ok"}}, "report.result",

@@ -65,8 +65,6 @@ bool AccountModule::handle(const json& m) {
     post([this, m] { outside_forget(m); });
   } else if (type.rfind("memory.", 0) == 0) {
     post([this, m] { memory(m); });
-  } else if (type.rfind("publish.", 0) == 0 && type != "publish.fix") {
-    post([this, type] { publish(type); });
   } else if (type == "report.send") {
     post([this] {
       out_.send({{"type", "report.result"}, {"ok", false},
@@ -100,7 +98,6 @@ bool AccountModule::handle(const json& m) {
 void AccountModule::shell_ready() {
   LocalUser user = local_user();
   out_.send({{"type", "shell.account"}, {"signedIn", true}, {"email", user.login}, {"tariff", ""}});
-  out_.send({{"type", "shell.publishInfo"}, {"can", false}});
   out_.send(usage());
 }
 
@@ -213,30 +210,6 @@ std::vector<std::string> outside_folders(const std::filesystem::path& file) {
   for (const json& p : parsed)
     if (p.is_string() && !p.get<std::string>().empty()) out.push_back(p);
   return out;
-}
-
-void AccountModule::publish(const std::string& type) {
-  const std::string refusal = with_no_service("Публикация на серверах Zezodo недоступна.");
-  if (type == "publish.open") {
-    auto project = workspace_.current_project();
-    out_.send({{"type", "publish.state"},
-               {"project", project ? project->name : ""},
-               {"name", ""},
-               {"zone", ""},
-               {"ip", ""},
-               {"db", false},
-               {"app", false},
-               {"signedIn", true},
-               {"error", refusal}});
-    return;
-  }
-  json ev;
-  if (type == "publish.checkDomain") ev = {{"type", "domainChecked"}, {"points", false}, {"hint", refusal}};
-  else if (type == "publish.db") ev = {{"type", "db"}, {"ok", false}, {"text", refusal}};
-  else if (type == "publish.ssh")
-    ev = {{"type", "failed"}, {"text", "Выкладка на свой сервер в этой сборке не поддерживается."}};
-  else ev = {{"type", "failed"}, {"text", refusal}};
-  out_.send({{"type", "publish.event"}, {"ev", ev}});
 }
 
 }  // namespace zhost

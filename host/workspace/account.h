@@ -40,7 +40,6 @@ class AccountModule : public Module {
   json memory_settings() const;
   void outside_forget(const json& request);
   void send_outside();
-  void publish(const std::string& type);
 
   Outbox& out_;
   Worker& worker_;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <regex>
 
 #include "base/atomic_file.h"
 #include "base/text.h"
