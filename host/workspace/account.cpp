@@ -15,8 +15,6 @@ namespace {
 
 constexpr const char* kUsageText = "Расход: локальная модель — бесплатно";
 
-std::string with_no_service(const std::string& what) { return what + " " + kNoService; }
-
 json usage() { return {{"type", "usage"}, {"text", kUsageText}, {"ratio", 0}, {"hint", kUsageText}}; }
 
 }  // namespace
