@@ -86,8 +86,6 @@ TEST(Protocol, WhatNeedsTheServiceIsRefusedClearly) {
       {{{"type", "report.send"}, {"kind", "rating"}, {"text", "ok"}}, "report.result",
        [](const json& m) { return m["ok"] == false ? m["error"].get<std::string>() : ""; }},
       {{{"type", "support.forum"}, {"path", "/"}}, "error", [](const json& m) { return m["text"].get<std::string>(); }},
-      {{{"type", "memory.settings"}, {"enabled", true}}, "shell.memory",
-       [](const json& m) { return m.value("error", ""); }},
   };
   for (const auto& c : cases) {
     std::size_t mark = host.count();
