@@ -120,7 +120,12 @@ test('host choices, pointing and clicking, plain questions and Escape on the pag
     assert.equal(await k.text('7', '.card-head'), 'Чтение вне проекта');
     assert.equal(await k.text('7', '.card-q'), 'Разрешить чтение?');
     assert.equal(await k.text('7', '.choice:nth-child(2) .hint'), '/etc');
-    await app.chat.eval(`(${card('7')}.querySelectorAll('.choice')[1].dispatchEvent(new PointerEvent('pointerenter')), 1)`);
+    // A pointer resting where the card scrolled in selects nothing; one that moves does.
+    const move = (dx) => app.chat.eval(`(${card('7')}.querySelectorAll('.choice')[1].dispatchEvent(
+      new PointerEvent('pointermove', { bubbles: true, movementX: ${dx} })), 1)`);
+    await move(0);
+    assert.equal(await app.chat.eval(`${card('7')}.querySelector('.choice.sel .num').textContent`), '1.');
+    await move(3);
     assert.equal(await app.chat.eval(`${card('7')}.querySelector('.choice.sel .num').textContent`), '2.');
     await app.chat.eval(`(${card('7')}.querySelectorAll('.choice')[1].click(), 1)`);
     assert.deepEqual(await k.reply('7'), { type: 'cardReply', id: '7', choice: 'folder' });

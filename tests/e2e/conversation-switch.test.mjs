@@ -22,7 +22,8 @@ const MESSAGES = `[...document.querySelectorAll('#log .msg')].map((m) => m.class
 async function feedBecomes(app, want, what) {
   let got;
   for (let end = Date.now() + 20000; Date.now() < end;) {
-    got = await app.chat.eval(MESSAGES);
+    // Right after a start the frame may still hold the blank page that precedes the chat.
+    got = await app.chat.eval(MESSAGES).catch((error) => String(error));
     if (JSON.stringify(got) === JSON.stringify(want)) return;
     await sleep(100);
   }
