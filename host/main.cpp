@@ -30,6 +30,8 @@
 #include "workspace/workspace_module.h"
 #include "preview/preview_module.h"
 #include "agent/agent_module.h"
+#include "agent/connectors.h"
+#include "agent/connectors_module.h"
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
@@ -97,6 +99,10 @@ int main() {
                                           const std::vector<std::string>& paths) {
     for (zhost::Module* m : router.modules()) m->files_changed(project, paths);
   };
+  zhost::agent::Connectors connectors(data, rpc);
+  auto connectors_module = zhost::agent::make_connectors_module(out, rpc, connectors);
+  router.add(*connectors_module);
+  agent_options.connectors = &connectors;
   auto agent = zhost::agent::make_agent_module(out, rpc, workspace, agent_options);
   router.add(*agent);
 

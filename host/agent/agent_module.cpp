@@ -355,6 +355,7 @@ TurnOutcome AgentModule::run_task(Conversation& c, const Project& project,
                 options_.step_limit,
                 CommandLimits{}};
   deps.command_limits.time = options_.command_time;
+  deps.connectors = options_.connectors;
   auto began = std::chrono::steady_clock::now();
   TurnOutcome outcome = run_turn(deps, project, c.sid, request, stop);
   if (outcome.changed_files)

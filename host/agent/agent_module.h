@@ -11,6 +11,8 @@
 
 namespace zhost::agent {
 
+class Connectors;
+
 struct AgentOptions {
   int step_limit = 50;                                               // tool calls per task
   std::chrono::milliseconds command_time = std::chrono::minutes(2);  // default command limit
@@ -18,6 +20,8 @@ struct AgentOptions {
   std::chrono::milliseconds notify_after = std::chrono::seconds(20);
   // Told after each step that changed files (see Module::files_changed); may be empty.
   std::function<void(const Project&, const std::vector<std::string>&)> files_changed;
+  // The connectors whose tools a task may use; may be null.
+  Connectors* connectors = nullptr;
 };
 
 std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native, Workspace& workspace,

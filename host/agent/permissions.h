@@ -8,7 +8,8 @@
 
 namespace zhost::agent {
 
-enum class ToolKind { read, write, run, question, unknown };
+// `outside`: a connector's tool that may change things in the outside service.
+enum class ToolKind { read, write, run, outside, question, unknown };
 enum class Gate { allow, ask, refuse };
 
 ToolKind kind_of(std::string_view tool);

@@ -10,6 +10,7 @@
 
 #include "agent/card_broker.h"
 #include "agent/command_runner.h"
+#include "agent/connectors.h"
 #include "agent/model_access.h"
 #include "agent/stop_signal.h"
 #include "base/module.h"
@@ -46,6 +47,8 @@ struct TurnDeps {
   std::function<void(const Project&, const std::vector<std::string>&)> files_changed;
   int step_limit = 50;
   CommandLimits command_limits;
+  // Connectors whose servers the task starts; none without them.
+  Connectors* connectors = nullptr;
 };
 
 struct TurnOutcome {
