@@ -9,7 +9,7 @@ const C = { items: [], detail: null, search: '', note: null, open: false };
 
 export const figmaConnectorReady = () => figmaReady(C.items);
 
-const LOGOS = { 'figma-token': 'F', playwright: '◍', context7: '❒', github: '⑂', linear: '◣', notion: 'N', next: '▲', shadcn: '⁄', expo: '⋀' };
+const LOGOS = { 'figma-token': 'F', playwright: '◍', context7: '❒', github: 'GH', linear: '◣', notion: 'N', next: '▲', shadcn: '/', expo: '⋀' };
 
 const logo = (item, big) => h('span', { class: `cn-tile${big ? ' big' : ''}`, 'data-logo': item.id, 'aria-hidden': 'true' }, LOGOS[item.id] || '');
 
