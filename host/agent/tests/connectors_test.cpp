@@ -98,6 +98,29 @@ TEST_F(ConnectorTurn, TheModelCallsARealServersToolAndReadsItsResult) {
   EXPECT_EQ(out.of_type("final").at(0)["text"], "Сервер ответил.");
 }
 
+TEST_F(ConnectorTurn, AToolThatChangesThingsAsksFirst) {
+  const json toggle = {{"name", "everything__toggle-simulated-logging"}, {"arguments", json::object()}};
+  start(json::array({entry("everything", "node", {kEverything, "stdio"})}),
+        json::array({json{{"calls", json::array({toggle})}}, json{{"calls", json::array({toggle})}},
+                     json{{"content", "Готово."}}}));
+  task("Включи журнал");
+  json card = out.wait_type("approval");
+  ASSERT_FALSE(card.is_null());
+  EXPECT_EQ(card["tool"], "everything__toggle-simulated-logging");
+  ASSERT_TRUE(agent->handle({{"type", "cardReply"}, {"id", card["id"]}, {"choice", "allow"}}));
+  json second = out.wait_nth([](const json& m) { return m.value("type", "") == "approval"; }, 2);
+  ASSERT_FALSE(second.is_null());
+  ASSERT_TRUE(agent->handle({{"type", "cardReply"}, {"id", second["id"]}, {"choice", "deny"}}));
+  ASSERT_FALSE(finished(1).is_null());
+  auto requests = server->requests();
+  ASSERT_EQ(requests.size(), 3u);
+  // The server's log notifications in between are not taken for the answer.
+  std::string allowed = requests[1]["messages"].back()["content"];
+  EXPECT_NE(allowed.find("logging"), std::string::npos) << allowed;
+  std::string denied = requests[2]["messages"].back()["content"];
+  EXPECT_NE(denied.find("отклонил"), std::string::npos) << denied;
+}
+
 TEST_F(ConnectorTurn, BrokenServersEndAsFailedStepsAndTheHostGoesOn) {
   ConnectorLimits limits;
   limits.start = std::chrono::seconds(2);
