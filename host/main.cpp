@@ -32,6 +32,8 @@
 #include "preview/preview_module.h"
 #include "agent/agent_module.h"
 #include "publish/publish_module.h"
+#include "agent/connectors.h"
+#include "agent/connectors_module.h"
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
@@ -110,6 +112,10 @@ int main() {
     return values;
   };
   agent_options.user_profile = [&account] { return account.profile_for_agent(); };
+  zhost::agent::Connectors connectors(data, rpc);
+  auto connectors_module = zhost::agent::make_connectors_module(out, rpc, connectors);
+  router.add(*connectors_module);
+  agent_options.connectors = &connectors;
   auto agent = zhost::agent::make_agent_module(out, rpc, workspace, agent_options);
   router.add(*agent);
   // "Исправить агентом" becomes a task in the conversation on screen, as if typed there.

@@ -17,7 +17,6 @@ function sendNow(alternate = false) {
   if (!text) return;
   const msg = { text, ...currentModes() };
   if (S.busy) msg.how = deliveryHow(S.settings.newMessages, alternate, text);
-  if (S.kind) Object.assign(msg, { kind: S.kind, kindOpts: S.kindOpts });
   send('send', msg);
   S.lastSent = text;
   S.interrupted = false;

@@ -16,6 +16,7 @@ import { putText } from './composer-field.js';
 import { closeSessions } from './sessions-list.js';
 import { setTitle } from './tabs.js';
 import { kindById } from './kinds.js';
+import { hideContext } from './context-ring.js';
 import { onQueue } from './queue.js';
 import { onPending } from './pending.js';
 import { toolOfEntry, resultOk } from './restore-rules.js';
@@ -30,6 +31,7 @@ function forgetTurn() {
 
 export function onReset(msg) {
   forgetTurn();
+  hideContext();
   S.turnTokens = 0;
   setTitle('');
   if (msg.keepKind !== true) {
@@ -91,6 +93,7 @@ export function onRestore(msg) {
 
   replaceFeed();
   S.empty = false;
+  hideContext();
   forgetTurn();
   S.agreementWaits = false;
   resetScroll();

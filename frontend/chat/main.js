@@ -3,8 +3,11 @@ import { S, on } from './state.js';
 import { installNarrowGuard } from './narrow.js';
 import { installComposer, onRestoreInput } from './composer.js';
 import { installScroll } from './scroll.js';
-import { initModes, onSettings, onMode, onContext } from './controls.js';
-import { showStart } from './start-screen.js';
+import { initModes, onSettings, onMode, onModels, onTariff } from './controls.js';
+import { showStart, installStartScreen, onIdentity, onKinds, onWebInbox } from './start-screen.js';
+import { installContextRing, onContext, onContextParts } from './context-ring.js';
+import { installUsageBar, onUsage, onUpdateBanner, drawUsage } from './usage-bar.js';
+import { onConnectors } from './connectors-sheet.js';
 import { installDispatcher } from './dispatch.js';
 import { installFeedClicks, onSnippetOut, onSnippetDone } from './code-runs.js';
 import { installStatusLine } from './status-line.js';
@@ -39,8 +42,11 @@ document.body.classList.add('full');
 document.body.classList.toggle('embedded', S.embedded);
 installComposer();
 installScroll();
+installContextRing();
+installUsageBar();
 initModes();
 showStart();
+installStartScreen();
 
 // `project` concerns the window (its publish state); the chat takes it so it never reaches the feed.
 const table = {
@@ -49,9 +55,13 @@ const table = {
   step: onStep, stepOut: onStepOut, stepDone: onStepDone, route: onRoute, image: imageCard,
   snippetOut: onSnippetOut, snippetDone: onSnippetDone, queue: onQueue, pending: onPending, attached: onAttached,
   clearAttachments, restoreInput: onRestoreInput, workspace: onWorkspace, settings: onSettings,
-  mode: onMode, context: onContext, kinds: (m) => setOfferedKinds(m.items),
+  mode: onMode, context: onContext, contextParts: onContextParts, kinds: onKinds, identity: onIdentity,
+  webInbox: onWebInbox, models: onModels, tariff: onTariff, usage: onUsage, updateBanner: onUpdateBanner,
+  connectors: onConnectors,
 };
 for (const [type, fn] of Object.entries(table)) on(type, fn);
+// The usage bar follows the setting `usageSummary`.
+on('settings', drawUsage);
 installCards();
 installDispatcher();
 installFeedClicks();

@@ -16,14 +16,6 @@ const root = join(front, '..');
 // Names whose other end belongs to a part of the window that is not built yet, each with the
 // part that will build it. Nothing else may be missing; this table empties as those parts land.
 const NOT_YET_BUILT = [
-  ['chat', 'webInbox', 'New-conversation tiles and connectors'],
-  ['chat', 'identity', 'New-conversation tiles and connectors'],
-  ['chat', 'connectors', 'New-conversation tiles and connectors'],
-  ['chat', 'models', 'Mode and model menus, context and usage indicators'],
-  ['chat', 'tariff', 'Mode and model menus, context and usage indicators'],
-  ['chat', 'usage', 'Mode and model menus, context and usage indicators'],
-  ['chat', 'updateBanner', 'Mode and model menus, context and usage indicators'],
-  ['chat', 'contextParts', 'Mode and model menus, context and usage indicators'],
   ['chat', 'plan', 'Project plan card, agreement and plan questions'],
   ['chat', 'subtask', 'Project plan card, agreement and plan questions'],
   ['chat', 'questions', 'Project plan card, agreement and plan questions'],

@@ -358,6 +358,7 @@ TurnOutcome AgentModule::run_task(Conversation& c, const Project& project,
   deps.command_limits.time = options_.command_time;
   deps.held_secrets = options_.held_secrets;
   deps.user_profile = options_.user_profile;
+  deps.connectors = options_.connectors;
   auto began = std::chrono::steady_clock::now();
   TurnOutcome outcome = run_turn(deps, project, c.sid, request, stop);
   if (outcome.changed_files)

@@ -13,6 +13,8 @@
 
 namespace zhost::agent {
 
+class Connectors;
+
 struct AgentOptions {
   int step_limit = 50;                                               // tool calls per task
   std::chrono::milliseconds command_time = std::chrono::minutes(2);  // default command limit
@@ -24,6 +26,8 @@ struct AgentOptions {
   std::function<std::vector<std::string>(const std::string& project_id)> held_secrets;
   // What the agent knows about the user (the memory profile), read at each task; may be empty.
   std::function<std::string()> user_profile;
+  // The connectors whose tools a task may use; may be null.
+  Connectors* connectors = nullptr;
 };
 
 std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native, Workspace& workspace,

@@ -21,6 +21,7 @@ Gate gate_for(ToolKind kind, const Modes& modes, bool allowed_for_task) {
       if (modes.permission == "acceptEdits" || allowed_for_task) return Gate::allow;
       return Gate::ask;
     case ToolKind::run:
+    case ToolKind::outside:
       if (modes.read_only()) return Gate::refuse;
       return allowed_for_task ? Gate::allow : Gate::ask;
   }

@@ -9,7 +9,8 @@
 
 namespace zhost::agent {
 
-enum class ToolKind { read, write, run, question, unknown };
+// `outside`: a connector's tool that may change things in the outside service.
+enum class ToolKind { read, write, run, outside, question, unknown };
 enum class Gate { allow, ask, refuse };
 
 ToolKind kind_of(std::string_view tool);
@@ -26,6 +27,7 @@ struct Modes {
 struct TaskGrants {
   bool writes = false;
   std::set<std::string> commands;
+  std::set<std::string> connector_tools;  // by the name the model calls them
 };
 
 // `allowed_for_task`: the user chose "allow until the end of the task" for this kind.

@@ -180,4 +180,27 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
   return {ToolResult::failure("неизвестный инструмент " + tool)};
 }
 
+CallOutcome run_connector_call(CallContext& ctx, ConnectorSession& session, const ConnectorTool& tool,
+                               const json& args) {
+  const ToolKind kind = tool.read_only ? ToolKind::read : ToolKind::outside;
+  // Like a command, "until the end of the task" allows this one tool, not every tool that changes
+  // things.
+  Gate gate = gate_for(kind, ctx.modes, ctx.grants.connector_tools.count(tool.name) > 0);
+  if (gate == Gate::refuse) return {ToolResult::failure(read_only_refusal(ctx.modes))};
+  if (gate == Gate::ask) {
+    auto reply = ask_card(ctx, {{"type", "approval"},
+                                {"tool", tool.name},
+                                {"action", "вызвать инструмент коннектора"},
+                                {"detail", tool.name + " " + cut_chars(args.dump(), 2000)},
+                                {"stage", "Жду разрешения"}});
+    if (!reply) return {ToolResult::failure("Прервано"), true};
+    if (reply->choice != "allow" && reply->choice != "allowRun") return {refused(*reply), false, true};
+    if (reply->choice == "allowRun") ctx.grants.connector_tools.insert(tool.name);
+  }
+  auto result = session.call(tool, args, ctx.stop);
+  if (ctx.stop.stopped()) return {ToolResult::failure("Прервано"), true};
+  if (!result.ok()) return {ToolResult::failure(result.error)};
+  return {{true, *result.value, std::nullopt, std::nullopt}};
+}
+
 }  // namespace zhost::agent

@@ -7,6 +7,7 @@
 
 #include "agent/card_broker.h"
 #include "agent/command_runner.h"
+#include "agent/connectors.h"
 #include "agent/permissions.h"
 #include "agent/secret_guard.h"
 #include "agent/stop_signal.h"
@@ -34,5 +35,9 @@ struct CallOutcome {
 
 // Runs a call whose step is already shown. `args` is the parsed object.
 CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json& args);
+
+// A connector's tool: asks first when it may change things, as a command does.
+CallOutcome run_connector_call(CallContext& ctx, ConnectorSession& session, const ConnectorTool& tool,
+                               const json& args);
 
 }  // namespace zhost::agent

@@ -63,6 +63,16 @@ class Turn {
   std::string for_the_model(const TurnRequest& r) const {
     return r.text + secrets_.clean(attachments_for_model(r.attachments, project_.root));
   }
+  // Starts the servers of the connectors that are on; one that fails is a failed step and the
+  // task goes on without its tools.
+  void start_connectors() {
+    connectors_ = deps_.connectors->open(stop_);
+    for (const auto& failure : connectors_->failures()) {
+      json shown = {{"connector", failure.id}};
+      feed_.step("connector", shown);
+      feed_.step_done(ToolResult::failure(failure.text), "connector", shown);
+    }
+  }
   // Runs one call; false when the turn was stopped during it.
   bool call(const ToolCall& call, const std::string& id, json& messages);
   TurnOutcome stopped(const std::string& partial);
@@ -75,6 +85,8 @@ class Turn {
   TurnFeed feed_;
   SecretGuard secrets_;
   TaskGrants grants_;
+  // The connectors' servers of this task; they stop when the turn ends.
+  std::unique_ptr<ConnectorSession> connectors_;
   bool changed_files_ = false;
   bool said_malformed_ = false;
 };
@@ -112,6 +124,7 @@ TurnOutcome Turn::run() {
   const std::size_t budget = budget_for(limit);
   json messages = initial_messages(budget);
   const std::string profile = deps_.user_profile ? deps_.user_profile() : std::string();
+  if (deps_.connectors) start_connectors();
 
   int steps = 0;
   while (true) {
@@ -124,6 +137,9 @@ TurnOutcome Turn::run() {
     }
     Modes m = modes();
     json tools = tool_definitions(m.read_only());
+    if (connectors_) {
+      for (const ConnectorTool& t : connectors_->tools()) tools.push_back(t.definition);
+    }
     std::string system = system_prompt(
         {project_.name, project_.root.string(), m.work, m.read_only(), request_.kind, profile});
     compact_results(messages, budget);
@@ -214,6 +230,10 @@ bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
     outcome.result = ToolResult::failure(
         "вызов пришёл в неверном виде: нужны имя инструмента и "
         "аргументы — объект JSON");
+  } else if (const ConnectorTool* outside = connectors_ ? connectors_->find(name) : nullptr) {
+    CallContext ctx{feed_,   deps_.cards, stop_, project_.root,
+                    modes(), grants_,     deps_.command_limits, secrets_};
+    outcome = run_connector_call(ctx, *connectors_, *outside, args);
   } else if (!is_known_tool(name)) {
     outcome.result = ToolResult::failure("неизвестный инструмент «" + name + "»");
     model_text = outcome.result.text +

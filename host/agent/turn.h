@@ -10,6 +10,7 @@
 
 #include "agent/card_broker.h"
 #include "agent/command_runner.h"
+#include "agent/connectors.h"
 #include "agent/model_access.h"
 #include "agent/stop_signal.h"
 #include "base/module.h"
@@ -51,6 +52,8 @@ struct TurnDeps {
   std::function<std::vector<std::string>(const std::string& project_id)> held_secrets;
   // The user's memory profile, read once per task; may be empty.
   std::function<std::string()> user_profile;
+  // Connectors whose servers the task starts; none without them.
+  Connectors* connectors = nullptr;
 };
 
 struct TurnOutcome {
