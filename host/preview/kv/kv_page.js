@@ -28,7 +28,10 @@ function post(msg) {
 // The project's files changed: the page reloads where it is, scroll included.
 function reloadInPlace() {
   try {
-    sessionStorage.setItem(KV_SCROLL_KEY, kvScrollNote(location, window.scrollX, window.scrollY));
+    // A page reloaded again before it got back to its place keeps the place it was going to.
+    if (sessionStorage.getItem(KV_SCROLL_KEY) === null) {
+      sessionStorage.setItem(KV_SCROLL_KEY, kvScrollNote(location, window.scrollX, window.scrollY));
+    }
   } catch (e) {
     // no storage here: the page still reloads, from its top
   }
@@ -40,14 +43,24 @@ function scrollBackAfterReload() {
   var note = null;
   try {
     note = sessionStorage.getItem(KV_SCROLL_KEY);
-    sessionStorage.removeItem(KV_SCROLL_KEY);
   } catch (e) {
     return;
   }
   if (note === null) return;
   var at = kvScrollBack(note, location);
-  if (!at) return;
-  var go = function () { window.scrollTo(at.x, at.y); };
+  // The note is dropped only once the page is back in place: a page replaced while it loads
+  // (the window reloading it too) leaves the note to the next one.
+  var forget = function () {
+    try { sessionStorage.removeItem(KV_SCROLL_KEY); } catch (e) { /* nothing kept */ }
+  };
+  if (!at) {
+    forget();
+    return;
+  }
+  var go = function () {
+    window.scrollTo(at.x, at.y);
+    forget();
+  };
   if (document.readyState === 'complete') go();
   else window.addEventListener('load', go);
 }
