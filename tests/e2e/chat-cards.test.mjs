@@ -37,7 +37,7 @@ test('a permission card: its texts, keys, refusal with and without a reason, and
     await host({ type: 'approval', id: 'c1', tool: 'run_command', action: 'выполнить команду', detail: 'npm i\nnpm test' });
     await c.settle();
 
-    assert.equal(await app.chat.eval(`document.querySelectorAll('.card').length`), 1, 'the same card twice shows once');
+    assert.equal(await app.chat.eval(`document.querySelectorAll('#log .card').length`), 1, 'the same card twice shows once');
     assert.equal(await k.text('c1', '.card-head'), 'Команда в терминале');
     assert.equal(await k.text('c1', '.card-q'), 'Выполнить эту команду?');
     assert.equal(await k.text('c1', '.card-code'), '$ npm i\nnpm test');

@@ -208,6 +208,11 @@ test('the dialog: live site, own domain, database, domain check, SSH form and th
     await setValue(app, 'sshPort', '2222');
     await setValue(app, 'sshKey', '~/.ssh/deploy');
     await setValue(app, 'sshPath', "/srv/it's a site");
+    // The failure line above the form pushed the button down the card: it is brought into view,
+    // as a person would scroll to it.
+    await app.page.eval(`(document.getElementById('sshGo').scrollIntoView({ block: 'center' }), 1)`);
+    await app.page.waitFor(`(() => { const r = document.getElementById('sshGo').getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= innerHeight; })()`);
     await clickAt(app, byId('sshGo'));
     assert.deepEqual(await app.host.waitFor((m) => m.type === 'publish.ssh'), { type: 'publish.ssh',
       target: { host: '10.0.0.5', user: 'root', port: 2222, keyPath: '~/.ssh/deploy', remotePath: "/srv/it's a site" } });
