@@ -98,7 +98,8 @@ test('the preview follows the tasks, summaries tell what failed, and the review 
     await app.chat.waitFor(`document.querySelectorAll('#log .k-final').length === 2`, 30000);
     await waitInFrame(app, `!window.beforeEdit && document.readyState === 'complete' &&
       document.querySelector('h1')?.textContent === 'Здравствуйте'`);
-    await waitInFrame(app, `window.scrollY === 900`, 5000);
+    // Scroll positions land on device pixels: within a pixel or two of where it was.
+    await waitInFrame(app, `Math.abs(window.scrollY - 900) <= 2`, 5000);
     assert.equal(await app.page.eval(`document.getElementById('frame').getAttribute('src')`), src);
     assert.equal(await app.page.eval(`Math.round(document.getElementById('frame').getBoundingClientRect().width)`), 390);
     await app.chat.waitFor(`document.getElementById('status').hidden`, 20000);
