@@ -19,6 +19,9 @@ import { kindById } from './kinds.js';
 import { onQueue } from './queue.js';
 import { onPending } from './pending.js';
 import { toolOfEntry, resultOk } from './restore_rules.js';
+import { forgetPlans, restorePlan, endPlan } from './plan-card.js';
+import { forgetAgreement } from './agreement-card.js';
+import { closeOpenForms } from './plan-questions.js';
 
 function forgetTurn() {
   removeStream();
@@ -26,6 +29,8 @@ function forgetTurn() {
   forgetSteps();
   S.group = null;
   statusOff();
+  forgetPlans();
+  forgetAgreement();
 }
 
 export function onReset(msg) {
@@ -57,6 +62,7 @@ function restoreEntry(entry, pending) {
   const text = typeof entry.text === 'string' ? entry.text : '';
   const meta = isObject(entry.meta) ? entry.meta : {};
   const card = `restore:${entry.kind}`;
+  if (entry.kind === 'user') closeOpenForms();
   if (handlers.has(card)) {
     handlers.emit(card, meta, entry);
     return pending;
@@ -92,7 +98,6 @@ export function onRestore(msg) {
   replaceFeed();
   S.empty = false;
   forgetTurn();
-  S.agreementWaits = false;
   resetScroll();
 
   const entries = Array.isArray(msg.entries) ? msg.entries.filter(isObject) : [];
@@ -109,6 +114,7 @@ export function onRestore(msg) {
   if (pending && busy) S.steps.push(pending);
   else if (pending) completeStep(pending, { ok: false, text: 'не завершено — ход прервался' });
   S.changed.clear();
+  restorePlan(msg);
   if (!(pending && busy)) closeGroup();
   if (busy) {
     setStage('Работаю…');
@@ -139,4 +145,5 @@ export function onBusy(msg) {
   hideWaiting();
   closeOpenSteps('не завершено — ход закончился');
   statusOff();
+  if (S.planLive) endPlan();
 }

@@ -28,6 +28,7 @@ import { send } from './host_link.js';
 import { $, icon, drawing } from './dom.js';
 import { RING } from './icons.js';
 import { installCards } from './cards.js';
+import { installPlans } from './plan-messages.js';
 import { applyPlatformLabels } from '../app/shortcut-labels.js';
 import { installRelativeTimes } from './relative_times.js';
 
@@ -53,6 +54,7 @@ const table = {
 };
 for (const [type, fn] of Object.entries(table)) on(type, fn);
 installCards();
+installPlans();
 installDispatcher();
 installFeedClicks();
 installStatusLine();

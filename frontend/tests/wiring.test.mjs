@@ -28,15 +28,6 @@ const NOT_YET_BUILT = [
   ['chat', 'usage', 'Mode and model menus, context and usage indicators'],
   ['chat', 'updateBanner', 'Mode and model menus, context and usage indicators'],
   ['chat', 'contextParts', 'Mode and model menus, context and usage indicators'],
-  ['chat', 'plan', 'Project plan card, agreement and plan questions'],
-  ['chat', 'subtask', 'Project plan card, agreement and plan questions'],
-  ['chat', 'questions', 'Project plan card, agreement and plan questions'],
-  ['chat', 'agreement', 'Project plan card, agreement and plan questions'],
-  ['chat', 'agreementMockup', 'Project plan card, agreement and plan questions'],
-  ['chat', 'agreementDone', 'Project plan card, agreement and plan questions'],
-  ['chat', 'offer', 'Project plan card, agreement and plan questions'],
-  ['chat', 'budget', 'Project plan card, agreement and plan questions'],
-  ['chat', 'access', 'Project plan card, agreement and plan questions'],
   ['chat', 'voiceDone', 'Voice input'],
 ];
 
