@@ -110,6 +110,20 @@ bool AgentModule::handle(const json& m) {
     }
     return true;
   }
+  if (type == "agree" || type == "agreeCancel") {
+    // The agreement card waits under its plan id, like any card under its own.
+    const std::string plan_id = text_field(m, "planId");
+    json reply = {{"id", plan_id}, {"choice", type == "agree" ? "agree" : "cancel"}};
+    if (m.contains("answers") && m["answers"].is_object()) reply["answers"] = m["answers"];
+    if (!cards_.deliver(reply)) {
+      send({{"type", "agreementDone"}, {"planId", plan_id}, {"how", "gone"}});
+      if (type == "agree") {
+        send({{"type", "note"},
+              {"text", "Этот план больше не ждёт согласования — напишите задачу ещё раз."}});
+      }
+    }
+    return true;
+  }
   if (type == "queueNow" || type == "queueDrop") {
     queue_change(type, text_field(m, "id"));
     return true;

@@ -23,7 +23,11 @@ std::string system_prompt(const PromptFacts& f) {
     p += "Mode: debugging. Find the cause of the error first, then fix it with the smallest "
          "change that works, and say what the cause was.\n";
   }
-  if (f.read_only) {
+  if (f.planning) {
+    p += "Plan first: look at the project, then call propose_plan with the steps of the task, "
+         "each with a goal and a check, the requirements and any questions about the user's "
+         "business. Change nothing before the plan is agreed.\n";
+  } else if (f.read_only) {
     p += "Mode: read only. You may read and search the project and ask the user, but you must "
          "not change files or run commands; answer the question or give a plan.\n";
   }

@@ -11,6 +11,7 @@ struct PromptFacts {
   std::string work_mode;   // agent, debug, ask
   bool read_only = false;  // the permission mode or the work mode allows no changes
   std::string kind;        // site, design, deck, image, audit or empty
+  bool planning = false;   // the task starts with a plan the user sees (propose_plan)
 };
 
 std::string system_prompt(const PromptFacts& facts);
