@@ -13,6 +13,7 @@ packages=(
   libcurl4-openssl-dev libgit2-dev libcpp-httplib-dev libsodium-dev dpkg-dev
   qt6-translations-l10n qt6-xdgdesktopportal-platformtheme
   xvfb xauth xdotool dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin xdg-utils fonts-dejavu-core xclip chromium
+  espeak-ng
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -15,6 +15,7 @@
 #include "agent/tool_catalog.h"
 #include "agent/turn.h"
 #include "agent/turn_feed.h"
+#include "agent/voice_input.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "workspace/conversations.h"
@@ -122,6 +123,15 @@ bool AgentModule::handle(const json& m) {
               {"text", "Этот план больше не ждёт согласования — напишите задачу ещё раз."}});
       }
     }
+    return true;
+  }
+  if (type == "voice") {
+    // The page waits with its strip showing "Расшифровываю…": every path answers.
+    spawn([this, m] { send(transcribe_voice(models_, m)); });
+    return true;
+  }
+  if (type == "voiceDenied") {
+    send(voice_denied(m));
     return true;
   }
   if (type == "queueNow" || type == "queueDrop") {
