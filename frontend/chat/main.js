@@ -29,6 +29,7 @@ import { $, icon, drawing } from './dom.js';
 import { RING } from './icons.js';
 import { installCards } from './cards.js';
 import { installPlans } from './plan-messages.js';
+import { installVoice, onVoiceDone } from './voice.js';
 import { applyPlatformLabels } from '../app/shortcut-labels.js';
 import { installRelativeTimes } from './relative_times.js';
 
@@ -50,11 +51,12 @@ const table = {
   step: onStep, stepOut: onStepOut, stepDone: onStepDone, route: onRoute, image: imageCard,
   snippetOut: onSnippetOut, snippetDone: onSnippetDone, queue: onQueue, pending: onPending, attached: onAttached,
   clearAttachments, restoreInput: onRestoreInput, workspace: onWorkspace, settings: onSettings,
-  mode: onMode, context: onContext, kinds: (m) => setOfferedKinds(m.items),
+  mode: onMode, context: onContext, kinds: (m) => setOfferedKinds(m.items), voiceDone: onVoiceDone,
 };
 for (const [type, fn] of Object.entries(table)) on(type, fn);
 installCards();
 installPlans();
+installVoice();
 installDispatcher();
 installFeedClicks();
 installStatusLine();

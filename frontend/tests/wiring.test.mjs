@@ -28,7 +28,6 @@ const NOT_YET_BUILT = [
   ['chat', 'usage', 'Mode and model menus, context and usage indicators'],
   ['chat', 'updateBanner', 'Mode and model menus, context and usage indicators'],
   ['chat', 'contextParts', 'Mode and model menus, context and usage indicators'],
-  ['chat', 'voiceDone', 'Voice input'],
 ];
 
 function sources(dir) {
