@@ -36,12 +36,22 @@ function chooser(optional) {
   let value = '';
   const api = {
     locked: false,
-    add(el, id, selected) {
+    // radio: a radio button inside `el`, whose change is the choice.
+    add(el, id, selected, radio) {
       items.push({ el, id });
-      el.addEventListener('click', () => {
+      const choose = () => {
         if (api.locked) return;
         api.select(optional && value === id ? '' : id);
-      });
+      };
+      if (radio) radio.addEventListener('change', choose);
+      else el.addEventListener('click', choose);
+      if (el.tagName === 'DIV') {
+        el.addEventListener('keydown', (e) => {
+          if (e.key !== 'Enter' && e.key !== ' ') return;
+          e.preventDefault();
+          el.click();
+        });
+      }
       if (selected) api.select(id);
     },
     select(id) {
@@ -84,7 +94,7 @@ function backendSection(backends, choice, name) {
       h('span', {}, h('b', {}, picked(b, str(b.label))), h('span', {}, [str(b.about), str(b.why)].filter(Boolean).join(' ')),
         str(b.when) ? h('small', {}, str(b.when)) : null));
     box.append(el);
-    choice.add(el, idOf(b), b.picked === true);
+    choice.add(el, idOf(b), b.picked === true, radio);
     radio.checked = b.picked === true;
   }
   return section('Техническое решение', box);
