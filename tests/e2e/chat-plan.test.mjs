@@ -8,7 +8,7 @@ import { withChat } from './chat-helpers.mjs';
 
 const HOSTILE = '<img src=x onerror="document.title=1">';
 const js = (v) => JSON.stringify(v);
-const row = (id) => `document.querySelector('.plan-card:last-of-type .prow[data-sub=${js(js(id)).slice(1, -1)}]')`;
+const row = (id) => `[...document.querySelectorAll('.plan-card')].at(-1).querySelector('.prow[data-sub=${js(js(id)).slice(1, -1)}]')`;
 
 const PLAN = {
   type: 'plan',
@@ -65,7 +65,7 @@ test('a live plan: stages, rows, fix rows, tiers, the route, the budget, buttons
     await host({ type: 'step', tool: 'read_file', args: { path: 'a.html' } });
     await c.settle();
     assert.equal(await app.chat.eval(`document.getElementById('statusText').textContent`), '1/3 · Главная · Быстрая');
-    assert.match(await app.chat.eval(`document.querySelector('.grp:last-of-type .grp-sum').textContent`), /^1\. Главная · читаю 1 файл$/);
+    assert.match(await app.chat.eval(`[...document.querySelectorAll('.grp')].at(-1).querySelector('.grp-sum').textContent`), /^1\. Главная · читаю 1 файл$/);
     assert.deepEqual(await rowInfo(app, 's1'), ['●', '1.', 'Быстраяqwen-mini', 'prow']);
     // The route names the model of the running row instead of a line of its own.
     await host({ type: 'route', text: 'deepseek · дешевле' });
