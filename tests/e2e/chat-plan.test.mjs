@@ -66,7 +66,7 @@ test('a live plan: stages, rows, fix rows, tiers, the route, the budget, buttons
     await c.settle();
     assert.equal(await app.chat.eval(`document.getElementById('statusText').textContent`), '1/3 · Главная · Быстрая');
     assert.match(await app.chat.eval(`[...document.querySelectorAll('.grp')].at(-1).querySelector('.grp-sum').textContent`), /^1\. Главная · читаю 1 файл$/);
-    assert.deepEqual(await rowInfo(app, 's1'), ['●', '1.', 'Быстраяqwen-mini', 'prow']);
+    assert.deepEqual(await rowInfo(app, 's1'), ['●', '1.', 'Быстраяqwen-mini', 'prow open']);
     // The route names the model of the running row instead of a line of its own.
     await host({ type: 'route', text: 'deepseek · дешевле' });
     await host({ type: 'stepDone', ok: true, text: '' });
@@ -85,7 +85,7 @@ test('a live plan: stages, rows, fix rows, tiers, the route, the budget, buttons
     await host(rec('s2', 'running', { title: HOSTILE }));
     await host(rec('s2', 'running', { title: HOSTILE, tier: 'chat', attempt: 2, model: 'qwen-max' }));
     await c.settle();
-    assert.deepEqual(await rowInfo(app, 's2'), ['●', '2.', '×2Умнаяqwen-max', 'prow']);
+    assert.deepEqual(await rowInfo(app, 's2'), ['●', '2.', '×2Умнаяqwen-max', 'prow open']);
     assert.equal(await details(app, 's2'), 'Пометка: Быстрая не справилась — передаю Умной');
 
     await host({ type: 'budget', planId: 'nope', text: 'Лимит исчерпан', state: 'hard' });

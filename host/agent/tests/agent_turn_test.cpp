@@ -625,8 +625,9 @@ TEST_F(AgentTurn, AProposedPlanIsReadAsUntrustedInput) {
   task("План");
   json card = nth("agreement", 1);
   ASSERT_FALSE(card.is_null());
+  // The two refused proposals are done; the third waits on its card.
   auto done = out.of_type("stepDone");
-  ASSERT_EQ(done.size(), 3u);
+  ASSERT_EQ(done.size(), 2u);
   EXPECT_EQ(done[0]["ok"], false);
   EXPECT_NE(done[1]["text"].get<std::string>().find("больше 200"), std::string::npos);
   std::vector<std::string> ids;

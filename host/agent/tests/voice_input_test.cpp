@@ -48,6 +48,7 @@ std::string spoken_wav(const TempFolder& tmp) {
 class Voice : public ::testing::Test {
  protected:
   void serve(json script) {
+    url.reset();  // before the next one sets the address: the old one's end unsets it
     server = std::make_unique<ScriptedModelServer>(std::move(script));
     url = std::make_unique<ModelUrl>(server->url());
   }
@@ -78,7 +79,7 @@ TEST_F(Voice, ARealRecordingIsSentAsAFileAndItsTextComesBack) {
 }
 
 TEST_F(Voice, EveryFailureEndsWithAText) {
-  serve({});  // a server without a speech model
+  serve(json::object());  // a server without a speech model
   const std::string wav = spoken_wav(tmp);
   const std::string header_only = wav.substr(0, 44);
   struct Case {
@@ -100,7 +101,6 @@ TEST_F(Voice, EveryFailureEndsWithAText) {
   EXPECT_EQ(server->uploads().size(), 1u) << "only a usable recording reaches the server";
 
   // The server answers, but with silence.
-  server.reset();
   serve({{"transcription", "   "}});
   EXPECT_EQ(say(base64(wav))["error"], "Ничего не расслышал — попробуйте ещё раз, ближе к микрофону.");
 }
