@@ -154,6 +154,7 @@ async function recorded(recorder) {
   showStrip('transcribing', 'Расшифровываю…');
   micState('transcribing');
   try {
+    if (!R.chunks.length) throw new Error('в записи нет звука');
     const audio = await toWav(new Blob(R.chunks, { type: recorder.mimeType || 'audio/webm' }));
     send('voice', { audio });
   } catch (e) {

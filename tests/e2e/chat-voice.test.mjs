@@ -62,7 +62,7 @@ test('a recording from the microphone goes to the host as a WAV file and its tex
     await c.key('Escape');
     await app.chat.waitFor(`document.getElementById('voice').hidden`);
     await app.chat.eval(`(document.getElementById('mic').click(), 1)`);
-    await app.chat.waitFor(`document.getElementById('voice').className === 'recording'`);
+    await app.chat.waitFor(`document.getElementById('voiceTime').textContent === '0:01'`, 10000);
     await c.key('Enter');
     await app.host.waitFor((m) => m.type === 'voice' && m !== voice, 15000);
     assert.equal(c.sent('voice').length, 2);
