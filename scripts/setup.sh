@@ -15,6 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin xdg-utils fonts-dejavu-core xclip chromium
   openssh-server openssh-client rsync
+  espeak-ng
 )
 missing=()
 for p in "${packages[@]}"; do

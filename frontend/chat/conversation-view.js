@@ -20,6 +20,9 @@ import { hideContext } from './context-ring.js';
 import { onQueue } from './queue.js';
 import { onPending } from './pending.js';
 import { toolOfEntry, resultOk } from './restore-rules.js';
+import { forgetPlans, restorePlan, endPlan } from './plan-card.js';
+import { forgetAgreement } from './agreement-card.js';
+import { closeOpenForms } from './plan-questions.js';
 
 function forgetTurn() {
   removeStream();
@@ -27,6 +30,8 @@ function forgetTurn() {
   forgetSteps();
   S.group = null;
   statusOff();
+  forgetPlans();
+  forgetAgreement();
 }
 
 export function onReset(msg) {
@@ -59,6 +64,7 @@ function restoreEntry(entry, pending) {
   const text = typeof entry.text === 'string' ? entry.text : '';
   const meta = isObject(entry.meta) ? entry.meta : {};
   const card = `restore:${entry.kind}`;
+  if (entry.kind === 'user') closeOpenForms();
   if (handlers.has(card)) {
     handlers.emit(card, meta, entry);
     return pending;
@@ -95,7 +101,6 @@ export function onRestore(msg) {
   S.empty = false;
   hideContext();
   forgetTurn();
-  S.agreementWaits = false;
   resetScroll();
 
   const entries = Array.isArray(msg.entries) ? msg.entries.filter(isObject) : [];
@@ -112,6 +117,7 @@ export function onRestore(msg) {
   if (pending && busy) S.steps.push(pending);
   else if (pending) completeStep(pending, { ok: false, text: 'не завершено — ход прервался' });
   S.changed.clear();
+  restorePlan(msg);
   if (!(pending && busy)) closeGroup();
   if (busy) {
     setStage('Работаю…');
@@ -142,4 +148,5 @@ export function onBusy(msg) {
   hideWaiting();
   closeOpenSteps('не завершено — ход закончился');
   statusOff();
+  if (S.planLive) endPlan();
 }

@@ -10,6 +10,7 @@ import { statusOff } from './status-line.js';
 import { redrawHint } from './hint.js';
 import { addMessage } from './messages.js';
 import { takePending } from './pending.js';
+import { endPlan } from './plan-card.js';
 
 export function dispatch(msg) {
   S.sid = activeAfter(msg, S.sid);
@@ -43,6 +44,7 @@ export function dispatch(msg) {
   if (endsTurn(msg)) {
     closeOpenSteps('не завершено');
     statusOff();
+    if (S.planLive) endPlan(msg.type === 'final');
   }
   const stopped = msg.text === STOPPED_TEXT;
   if (msg.type === 'denied' && stopped) statusOff();

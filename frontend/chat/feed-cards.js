@@ -7,11 +7,16 @@ import { setStage } from './status-line.js';
 import { scrollBottom } from './scroll.js';
 import { showWaiting } from './waiting.js';
 import { currentModes } from './controls.js';
+import { planRoute } from './plan-card.js';
 
 const str = (v) => (typeof v === 'string' ? v : '');
 const clean = (s) => s.replace(/[<>&]/g, '');
 
 export function onRoute(msg) {
+  if (S.planLive) {
+    planRoute(msg.text);
+    return;
+  }
   setStage('Выбрана модель — начинаю');
   clearStart();
   const [model, ...why] = str(msg.text).split(' · ');

@@ -4,7 +4,7 @@ import { h, icon } from './dom.js';
 import { append } from './feed.js';
 import { groupSummary, emptyCounters } from './tools.js';
 
-function makeGroup(label = '') {
+export function makeGroup(label = '') {
   const summary = h('span', { class: 'grp-sum' });
   const totals = h('span', { class: 'grp-tot' });
   const head = h('button', { type: 'button', class: 'grp-head' },
@@ -19,7 +19,7 @@ function makeGroup(label = '') {
 }
 
 export function currentGroup() {
-  S.group ||= makeGroup();
+  S.group ||= makeGroup(S.groupLabel);
   return S.group;
 }
 

@@ -31,6 +31,8 @@ import { send } from './host-link.js';
 import { $, icon, drawing } from './dom.js';
 import { RING } from './icons.js';
 import { installCards } from './cards.js';
+import { installPlans } from './plan-messages.js';
+import { installVoice, onVoiceDone } from './voice.js';
 import { applyPlatformLabels } from '../app/shortcut-labels.js';
 import { installRelativeTimes } from './relative-times.js';
 
@@ -57,12 +59,14 @@ const table = {
   clearAttachments, restoreInput: onRestoreInput, workspace: onWorkspace, settings: onSettings,
   mode: onMode, context: onContext, contextParts: onContextParts, kinds: onKinds, identity: onIdentity,
   webInbox: onWebInbox, models: onModels, tariff: onTariff, usage: onUsage, updateBanner: onUpdateBanner,
-  connectors: onConnectors,
+  connectors: onConnectors, voiceDone: onVoiceDone,
 };
 for (const [type, fn] of Object.entries(table)) on(type, fn);
 // The usage bar follows the setting `usageSummary`.
 on('settings', drawUsage);
 installCards();
+installPlans();
+installVoice();
 installDispatcher();
 installFeedClicks();
 installStatusLine();

@@ -26,9 +26,17 @@ export const S = {
   thinking: null, // thinking block: { el, body, start }
   changed: new Map(), // feed: files changed in the turn, path -> { added, removed }
   task: '', // feed: the remembered task
-  agreementWaits: false, // plan card (later): an agreement card waits for the user
-  planStage: '', // plan card (later): stage text that takes precedence in the status line
+  agreementWaits: false, // agreement card: an agreement card waits for the user
+  agreement: null, // agreement card: the waiting one { el, planId, round, lock }
+  planStage: '', // plan card: stage text that takes precedence in the status line
+  plans: new Map(), // plan card: cards by plan id
+  plan: null, // plan card: the current plan's card
+  planLive: false, // plan card: the current plan runs
+  groupLabel: '', // plan card: label of new step groups (the running subtask)
+  agreedPlans: new Set(), // agreement card: plan ids agreed on this page, kept for the page's life
+  parts: new Map(), // plan card: parallel parts by subtask id -> { group, step, label }
   turnTokens: 0, // status line
+  figmaReady: false, // connectors: the Figma connector can read mock-ups
 };
 
 // Handlers of message types that other modules own, registered at start-up: a type may have

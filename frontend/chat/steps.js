@@ -134,11 +134,13 @@ function setToggle(step, hasDiff, secs) {
 // Every unfinished step fails with the reason as its output; the list of open steps empties.
 export function closeOpenSteps(reason) {
   for (const step of S.steps) completeStep(step, { ok: false, text: reason });
+  for (const part of S.parts.values()) if (part.step) completeStep(part.step, { ok: false, text: reason });
   S.steps = [];
 }
 
 // A new conversation forgets the steps of the old one without finishing them.
 export function forgetSteps() {
   for (const step of S.steps) clearInterval(step.timer);
+  for (const part of S.parts.values()) if (part.step) clearInterval(part.step.timer);
   S.steps = [];
 }

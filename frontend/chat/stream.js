@@ -131,3 +131,19 @@ export function removeStream() {
   S.stream.el.remove();
   S.stream = null;
 }
+
+// A subtask's check begins: what was streamed is the subtask's result and stays, rendered for
+// good; a stream with nothing visible leaves nothing.
+export function keepStream() {
+  if (!S.stream) return;
+  const text = visibleText(S.stream.raw).trim();
+  const { el, body, base } = S.stream;
+  S.stream = null;
+  if (!text) {
+    el.remove();
+    return;
+  }
+  S.blocks.length = base;
+  body.replaceChildren(h('div', { class: 'md-part', html: render(text) }));
+  el.classList.remove('live');
+}

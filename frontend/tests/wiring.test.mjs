@@ -16,16 +16,6 @@ const root = join(front, '..');
 // Names whose other end belongs to a part of the window that is not built yet, each with the
 // part that will build it. Nothing else may be missing; this table empties as those parts land.
 const NOT_YET_BUILT = [
-  ['chat', 'plan', 'Project plan card, agreement and plan questions'],
-  ['chat', 'subtask', 'Project plan card, agreement and plan questions'],
-  ['chat', 'questions', 'Project plan card, agreement and plan questions'],
-  ['chat', 'agreement', 'Project plan card, agreement and plan questions'],
-  ['chat', 'agreementMockup', 'Project plan card, agreement and plan questions'],
-  ['chat', 'agreementDone', 'Project plan card, agreement and plan questions'],
-  ['chat', 'offer', 'Project plan card, agreement and plan questions'],
-  ['chat', 'budget', 'Project plan card, agreement and plan questions'],
-  ['chat', 'access', 'Project plan card, agreement and plan questions'],
-  ['chat', 'voiceDone', 'Voice input'],
 ];
 
 function sources(dir) {

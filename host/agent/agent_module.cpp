@@ -15,6 +15,7 @@
 #include "agent/tool_catalog.h"
 #include "agent/turn.h"
 #include "agent/turn_feed.h"
+#include "agent/voice_input.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "workspace/conversations.h"
@@ -108,6 +109,29 @@ bool AgentModule::handle(const json& m) {
             {"id", m.value("id", json(""))},
             {"text", "Ответ больше не нужен"}});
     }
+    return true;
+  }
+  if (type == "agree" || type == "agreeCancel") {
+    // The agreement card waits under its plan id, like any card under its own.
+    const std::string plan_id = text_field(m, "planId");
+    json reply = {{"id", plan_id}, {"choice", type == "agree" ? "agree" : "cancel"}};
+    if (m.contains("answers") && m["answers"].is_object()) reply["answers"] = m["answers"];
+    if (!cards_.deliver(reply)) {
+      send({{"type", "agreementDone"}, {"planId", plan_id}, {"how", "gone"}});
+      if (type == "agree") {
+        send({{"type", "note"},
+              {"text", "Этот план больше не ждёт согласования — напишите задачу ещё раз."}});
+      }
+    }
+    return true;
+  }
+  if (type == "voice") {
+    // The page waits with its strip showing "Расшифровываю…": every path answers.
+    spawn([this, m] { send(transcribe_voice(models_, m)); });
+    return true;
+  }
+  if (type == "voiceDenied") {
+    send(voice_denied(m));
     return true;
   }
   if (type == "queueNow" || type == "queueDrop") {

@@ -34,6 +34,15 @@ ModelEndpoint ModelAccess::configured() {
   return ep;
 }
 
+ModelEndpoint ModelAccess::speech() {
+  ModelEndpoint ep = configured();
+  json s = settings_ ? settings_() : json::object();
+  ep.model = env("ZEZODO_SPEECH_MODEL");
+  if (ep.model.empty()) ep.model = setting(s, "speechModel");
+  if (ep.model.empty()) ep.model = kDefaultSpeechModel;
+  return ep;
+}
+
 std::string ModelAccess::key() {
   {
     std::lock_guard lock(mutex_);

@@ -16,6 +16,7 @@
 namespace zhost::agent {
 
 inline constexpr const char* kDefaultModelUrl = "http://127.0.0.1:11434/v1";
+inline constexpr const char* kDefaultSpeechModel = "whisper-1";
 // The keychain item (service "Zorevo RI") that holds the model server's key.
 inline constexpr const char* kModelKeyItem = "model.key";
 
@@ -32,6 +33,9 @@ class ModelAccess {
   // The server's models; asked again when `refresh` or when the last attempt failed.
   Outcome<std::vector<ModelInfo>> models(bool refresh);
   std::optional<long long> context_limit(const std::string& model);
+  // The same server with its speech model: ZEZODO_SPEECH_MODEL, else the setting `speechModel`,
+  // else kDefaultSpeechModel.
+  ModelEndpoint speech();
 
  private:
   ModelEndpoint configured();

@@ -269,6 +269,50 @@ Outcome<ModelReply> stream_chat(const ModelEndpoint& endpoint, json body, ChatSt
   return Outcome<ModelReply>::success(reply);
 }
 
+Outcome<std::string> transcribe(const ModelEndpoint& endpoint, const std::string& wav,
+                                const std::string& model) {
+  init_curl_once();
+  Exchange ex;
+  authorize(ex, endpoint);
+  const std::string url = join_url(endpoint.base_url, "/audio/transcriptions");
+  curl_easy_setopt(ex.easy(), CURLOPT_URL, url.c_str());
+  // Two minutes of speech take a local model a while.
+  curl_easy_setopt(ex.easy(), CURLOPT_TIMEOUT, 300L);
+  std::unique_ptr<curl_mime, decltype(&curl_mime_free)> form(curl_mime_init(ex.easy()),
+                                                             &curl_mime_free);
+  curl_mimepart* file = curl_mime_addpart(form.get());
+  curl_mime_name(file, "file");
+  curl_mime_filename(file, "speech.wav");
+  curl_mime_type(file, "audio/wav");
+  curl_mime_data(file, wav.data(), wav.size());
+  for (auto [name, value] : {std::pair<const char*, std::string>{"model", model},
+                             {"response_format", "json"}}) {
+    curl_mimepart* part = curl_mime_addpart(form.get());
+    curl_mime_name(part, name);
+    curl_mime_data(part, value.c_str(), CURL_ZERO_TERMINATED);
+  }
+  curl_easy_setopt(ex.easy(), CURLOPT_MIMEPOST, form.get());
+  std::string body;
+  ex.on_body = [&](std::string_view bytes) {
+    body.append(bytes);
+    return body.size() < kMaxPlainBody;
+  };
+  CURLcode code = ex.run(nullptr);
+  if (code != CURLE_OK) {
+    return Outcome<std::string>::failure(transport_failure(code, endpoint.base_url));
+  }
+  long status = ex.status();
+  if (status == 404 || status == 405 || status == 501) {
+    return Outcome<std::string>::failure(kNoTranscriptions);
+  }
+  if (status != 200) return Outcome<std::string>::failure(http_failure(status, body));
+  json j = json::parse(body, nullptr, false);
+  if (!j.is_object() || !j.contains("text") || !j["text"].is_string()) {
+    return Outcome<std::string>::failure("Сервер прислал непонятный ответ вместо расшифровки.");
+  }
+  return Outcome<std::string>::success(j["text"].get<std::string>());
+}
+
 Outcome<std::vector<ModelInfo>> list_models(const ModelEndpoint& endpoint) {
   init_curl_once();
   Exchange ex;

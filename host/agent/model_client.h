@@ -32,6 +32,15 @@ Outcome<ModelReply> stream_chat(const ModelEndpoint& endpoint, json body, ChatSt
 // The models the server offers, in its order.
 Outcome<std::vector<ModelInfo>> list_models(const ModelEndpoint& endpoint);
 
+// The text of a recording, by the server's speech model (`/audio/transcriptions`, the file sent
+// as multipart form data). A server without that endpoint fails with kNoTranscriptions.
+Outcome<std::string> transcribe(const ModelEndpoint& endpoint, const std::string& wav,
+                                const std::string& model);
+
+inline constexpr const char* kNoTranscriptions =
+    "Сервер моделей не умеет расшифровывать речь: у него нет /audio/transcriptions. Подключите "
+    "сервер с моделью распознавания речи или напечатайте задачу.";
+
 inline constexpr const char* kRequestStopped = "запрос к модели остановлен";
 
 // Whether the key may go to this address: only over https, or to this computer itself, so it

@@ -27,7 +27,11 @@ std::string system_prompt(const PromptFacts& f) {
     p += "What you know about the user (their own notes; follow them where they fit the task):\n" +
          f.user_profile + "\n";
   }
-  if (f.read_only) {
+  if (f.planning) {
+    p += "Plan first: look at the project, then call propose_plan with the steps of the task, "
+         "each with a goal and a check, the requirements and any questions about the user's "
+         "business. Change nothing before the plan is agreed.\n";
+  } else if (f.read_only) {
     p += "Mode: read only. You may read and search the project and ask the user, but you must "
          "not change files or run commands; answer the question or give a plan.\n";
   }

@@ -12,6 +12,7 @@ struct PromptFacts {
   bool read_only = false;  // the permission mode or the work mode allows no changes
   std::string kind;        // site, design, deck, image, audit or empty
   std::string user_profile;  // what the user told about themselves, kept between tasks
+  bool planning = false;   // the task starts with a plan the user sees (propose_plan)
 };
 
 std::string system_prompt(const PromptFacts& facts);

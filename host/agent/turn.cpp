@@ -1,11 +1,13 @@
 #include "agent/turn.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "agent/model_history.h"
 #include "agent/model_client.h"
 #include "agent/permissions.h"
+#include "agent/plan_proposal.h"
 #include "agent/prompts.h"
 #include "agent/secret_guard.h"
 #include "agent/task_attachments.h"
@@ -35,6 +37,22 @@ std::string for_model(const std::string& text) {
   return std::string(utf8_prefix(text, kModelResult)) + "\n[результат обрезан]";
 }
 
+// A site in a folder that holds nothing yet is built by plan.
+bool folder_is_new(const std::filesystem::path& root) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(root, ec)) {
+    if (entry.path().filename().string().rfind('.', 0) != 0) return false;
+  }
+  return true;
+}
+
+// How one run of the model loop ended.
+struct LoopEnd {
+  enum How { answer, planned, over } how = over;
+  std::string content;  // answer: the model's text, not shown yet
+  TurnOutcome outcome;  // over: already said to the chat
+};
+
 class Turn {
  public:
   Turn(TurnDeps& deps, const Project& project, const std::string& sid, const TurnRequest& request,
@@ -57,8 +75,19 @@ class Turn {
       m.permission = s["permissionMode"].get<std::string>();
     }
     if (!request_.work_mode.empty()) m.work = request_.work_mode;
+    // Nothing is written before the plan is agreed; an agreed plan is carried out, also when it
+    // was made in the plan mode.
+    if (planning_ && !agreed_) m.permission = "plan";
+    if (agreed_ && m.permission == "plan") m.permission = "default";
     return m;
   }
+  void decide_planning();
+  LoopEnd model_loop(const ModelEndpoint& ep, std::optional<long long> limit, std::size_t budget,
+                     json& messages, int& steps);
+  TurnOutcome run_plan(const ModelEndpoint& ep, std::optional<long long> limit,
+                       std::size_t budget, json& messages, int& steps);
+  // The `propose_plan` call: the agreement card (or, with agreement off, the plan at once).
+  CallOutcome propose(const json& args);
   json initial_messages(std::size_t budget);
   std::string for_the_model(const TurnRequest& r) const {
     return r.text + secrets_.clean(attachments_for_model(r.attachments, project_.root));
@@ -89,7 +118,67 @@ class Turn {
   std::unique_ptr<ConnectorSession> connectors_;
   bool changed_files_ = false;
   bool said_malformed_ = false;
+  bool planning_ = false;     // this task starts with a plan
+  bool agree_first_ = false;  // the user agrees the plan before work starts
+  bool agreed_ = false;
+  bool plan_refused_ = false;
+  std::optional<PlanProposal> plan_;
+  std::string plan_id_;
+  int round_ = 0;
 };
+
+void Turn::decide_planning() {
+  json s = deps_.workspace.settings();
+  auto setting = [&](const char* key) {
+    return s.is_object() && s.contains(key) && s[key].is_string() ? s[key].get<std::string>()
+                                                                    : std::string();
+  };
+  const bool plan_mode = setting("permissionMode") == "plan" && request_.work_mode != "ask";
+  const bool new_site = request_.kind == "site" && folder_is_new(project_.root);
+  planning_ = plan_mode || new_site;
+  agree_first_ = plan_mode || setting("agreePlan") != "auto";
+}
+
+CallOutcome Turn::propose(const json& args) {
+  auto read = read_proposal(args);
+  if (!read.ok()) return {ToolResult::failure(read.error)};
+  PlanProposal p = std::move(*read.value);
+  if (plan_id_.empty()) plan_id_ = "plan-" + random_hex(4);
+  if (!agree_first_) {
+    plan_ = std::move(p);
+    agreed_ = true;
+    if (!plan_->questions.empty()) feed_.card("questions", questions_message(*plan_, plan_id_));
+    return {{true, "План принят", agreed_for_model(*plan_, json::object()), std::nullopt}};
+  }
+  json card = agreement_message(p, plan_id_, round_);
+  card["id"] = plan_id_;
+  card["sid"] = feed_.sid();
+  deps_.cards.open(card);
+  feed_.send(card);
+  auto reply = deps_.cards.wait(plan_id_, stop_);
+  if (!reply) {
+    feed_.send({{"type", "agreementDone"}, {"planId", plan_id_}, {"how", "stopped"}});
+    return {ToolResult::failure("Прервано"), true};
+  }
+  if (reply->written) {
+    // The user wrote an edit instead of agreeing: a new round of the same plan.
+    feed_.user(reply->feedback);
+    feed_.send({{"type", "agreementDone"}, {"planId", plan_id_}, {"how", "revise"}});
+    ++round_;
+    return {{false, "Правка к плану: " + reply->feedback,
+             "Пользователь просит поправить план: " + reply->feedback +
+                 "\nПредложи исправленный план снова через propose_plan; в notes перечисли, что "
+                 "изменил.",
+             std::nullopt}};
+  }
+  if (reply->choice != "agree") {
+    plan_refused_ = true;
+    return {{false, "План не согласован", "Пользователь не согласовал план.", std::nullopt}};
+  }
+  plan_ = std::move(p);
+  agreed_ = true;
+  return {{true, "План согласован", agreed_for_model(*plan_, reply->answers), std::nullopt}};
+}
 
 json Turn::initial_messages(std::size_t budget) {
   auto entries = deps_.workspace.conversations().entries(project_.id, feed_.sid());
@@ -126,9 +215,47 @@ TurnOutcome Turn::run() {
   const std::string profile = deps_.user_profile ? deps_.user_profile() : std::string();
   if (deps_.connectors) start_connectors();
 
+  decide_planning();
   int steps = 0;
+  LoopEnd end = model_loop(ep, limit, budget, messages, steps);
+  if (end.how == LoopEnd::over) return end.outcome;
+  if (end.how == LoopEnd::answer) {
+    feed_.final(end.content);
+    return ended(true);
+  }
+  return run_plan(ep, limit, budget, messages, steps);
+}
+
+// The agreed plan, one subtask after another, each a run of the model loop of its own.
+TurnOutcome Turn::run_plan(const ModelEndpoint& ep, std::optional<long long> limit,
+                           std::size_t budget, json& messages, int& steps) {
+  feed_.card("plan", plan_message(*plan_, plan_id_, ep.model));
+  for (std::size_t i = 0; i < plan_->subtasks.size(); ++i) {
+    const PlanSubtask& sub = plan_->subtasks[i];
+    feed_.card("subtask", subtask_message(plan_id_, sub, "running", ep.model));
+    messages.push_back({{"role", "user"}, {"content", subtask_for_model(*plan_, i)}});
+    LoopEnd end = model_loop(ep, limit, budget, messages, steps);
+    if (end.how != LoopEnd::answer) {
+      // A stopped plan leaves its row running: the chat marks it interrupted.
+      if (!end.outcome.stopped) {
+        feed_.card("subtask", subtask_message(plan_id_, sub, "failed", ep.model, "не выполнен"));
+      }
+      end.outcome.changed_files = changed_files_;
+      return end.outcome;
+    }
+    const bool last = i + 1 == plan_->subtasks.size();
+    if (!last) feed_.thought(end.content);
+    feed_.card("subtask", subtask_message(plan_id_, sub, "passed", ep.model));
+    if (last) feed_.final(end.content);
+  }
+  return ended(true);
+}
+
+LoopEnd Turn::model_loop(const ModelEndpoint& ep, std::optional<long long> limit,
+                         std::size_t budget, json& messages, int& steps) {
+  auto over = [](TurnOutcome outcome) { return LoopEnd{LoopEnd::over, "", outcome}; };
   while (true) {
-    if (stop_.stopped()) return stopped("");
+    if (stop_.stopped()) return over(stopped(""));
     if (deps_.take_steer) {
       for (const TurnRequest& steer : deps_.take_steer()) {
         feed_.user(steer.text, attachment_fields(steer.attachments), steer.pending);
@@ -136,12 +263,14 @@ TurnOutcome Turn::run() {
       }
     }
     Modes m = modes();
+    const bool proposing = planning_ && !agreed_;
     json tools = tool_definitions(m.read_only());
     if (connectors_) {
       for (const ConnectorTool& t : connectors_->tools()) tools.push_back(t.definition);
     }
-    std::string system = system_prompt(
-        {project_.name, project_.root.string(), m.work, m.read_only(), request_.kind, profile});
+    if (proposing) tools.push_back(propose_plan_tool());
+    std::string system = system_prompt({project_.name, project_.root.string(), m.work,
+                                        m.read_only(), request_.kind, profile, proposing});
     compact_results(messages, budget);
     json body = {{"messages", json::array({{{"role", "system"}, {"content", system}}})},
                  {"tools", tools}};
@@ -155,10 +284,10 @@ TurnOutcome Turn::run() {
                               },
                               [&](std::string_view piece) { feed_.reasoning(std::string(piece)); }},
                              stop_);
-    if (stop_.stopped()) return stopped(streamed);
+    if (stop_.stopped()) return over(stopped(streamed));
     if (!reply.ok()) {
       feed_.error(reply.error, true);
-      return ended(false);
+      return over(ended(false));
     }
     ContextFigures figures{context_parts(system, tools, messages), 0, limit};
     if (reply.value->usage) {
@@ -177,10 +306,9 @@ TurnOutcome Turn::run() {
             "Модель ответила пустым сообщением. Попробуйте сказать задачу иначе или "
             "выбрать другую модель.",
             true);
-        return ended(false);
+        return over(ended(false));
       }
-      feed_.final(content);
-      return ended(true);
+      return {LoopEnd::answer, content, {}};
     }
     if (!content.empty()) feed_.thought(content);
     // The model's request is kept with ids for every call, so each result can answer it.
@@ -201,12 +329,28 @@ TurnOutcome Turn::run() {
       if (steps >= deps_.step_limit) {
         feed_.error("Остановился на " + std::to_string(steps) +
                     " шагах — это предел одной задачи. Нажмите «Продолжить», чтобы идти дальше.");
-        return ended(false);
+        return over(ended(false));
       }
       ++steps;
+      const bool was_agreed = agreed_;
       if (!call(r.calls[i], ids[i], messages)) {
         feed_.denied(kStoppedText);
-        return {false, true, changed_files_};
+        return over({false, true, changed_files_});
+      }
+      if (plan_refused_) {
+        feed_.final(
+            "Хорошо, работа не начиналась. Напишите, что поменять в задаче, — предложу новый "
+            "план.");
+        return over(ended(true));
+      }
+      if (agreed_ && !was_agreed) {
+        // The calls that came with the plan wait for their subtask.
+        for (std::size_t j = i + 1; j < r.calls.size(); ++j) {
+          messages.push_back({{"role", "tool"},
+                              {"tool_call_id", ids[j]},
+                              {"content", "не выполнено: сначала шаги плана по одному"}});
+        }
+        return {LoopEnd::planned, "", {}};
       }
     }
   }
@@ -230,6 +374,8 @@ bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
     outcome.result = ToolResult::failure(
         "вызов пришёл в неверном виде: нужны имя инструмента и "
         "аргументы — объект JSON");
+  } else if (name == "propose_plan" && planning_ && !agreed_) {
+    outcome = propose(args);
   } else if (const ConnectorTool* outside = connectors_ ? connectors_->find(name) : nullptr) {
     CallContext ctx{feed_,   deps_.cards, stop_, project_.root,
                     modes(), grants_,     deps_.command_limits, secrets_};

@@ -50,6 +50,11 @@ void TurnFeed::user(const std::string& text, const json& fields,
   send(std::move(message));
 }
 
+void TurnFeed::card(const std::string& kind, json message) {
+  store({{"kind", kind}, {"text", ""}, {"meta", message}});
+  send(std::move(message));
+}
+
 void TurnFeed::thought(const std::string& text) {
   store({{"kind", "thought"}, {"text", text}});
   send({{"type", "thought"}, {"text", text}});

@@ -33,6 +33,10 @@ class TurnFeed {
   void step_out(const std::string& text) { send({{"type", "stepOut"}, {"text", text}}); }
   void step_done(const ToolResult& result, const std::string& tool, const json& args);
 
+  // A plan card, a subtask record or the plan's questions: sent, and stored whole under `kind`
+  // so the chat rebuilds it from the stored conversation.
+  void card(const std::string& kind, json message);
+
   // Sends a message of this conversation without storing it.
   void send(json message);
   const std::string& sid() const { return sid_; }

@@ -2,6 +2,7 @@
 // Small text helpers shared by the host's parts: UTF-8 aware cutting and trimming, times.
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,5 +24,8 @@ inline std::string iso_now() { return iso_time(std::chrono::system_clock::now())
 
 // Random lower-case hex, for ids nobody must guess or collide with.
 std::string random_hex(std::size_t bytes);
+
+// Standard Base64 (padding optional); nothing when a character is not of the alphabet.
+std::optional<std::string> base64_decode(std::string_view text);
 
 }  // namespace zhost

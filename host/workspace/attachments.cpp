@@ -36,23 +36,7 @@ std::optional<std::string> decode_data_url(const std::string& url) {
   if (url.rfind("data:", 0) != 0 || comma == std::string::npos ||
       url.substr(0, comma).find(";base64") == std::string::npos)
     return std::nullopt;
-  std::string out;
-  unsigned buffer = 0;
-  int bits = 0;
-  for (std::size_t i = comma + 1; i < url.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(url[i]);
-    int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26
-            : c >= '0' && c <= '9' ? c - '0' + 52 : c == '+' ? 62 : c == '/' ? 63 : -1;
-    if (c == '=') break;
-    if (v < 0) return std::nullopt;
-    buffer = (buffer << 6) | static_cast<unsigned>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((buffer >> bits) & 0xFF);
-    }
-  }
-  return out;
+  return base64_decode(std::string_view(url).substr(comma + 1));
 }
 
 // A file name from the page, made safe to create in our own folder.

@@ -8,8 +8,9 @@ const frontendDir = process.env.ZR_E2E_FRONTEND_DIR || undefined;
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function withChat(run) {
-  const app = await startApp({ buildDir, frontendDir });
+// options.env: extra environment of the application (engine switches, for one).
+export async function withChat(run, options = {}) {
+  const app = await startApp({ buildDir, frontendDir, env: options.env });
   try {
     // The window listens to the host from `shell.ready` on; the chat's page is up when styled.
     await app.host.waitFor((m) => m.type === 'shell.ready', 20000);

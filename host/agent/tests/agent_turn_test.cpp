@@ -43,9 +43,10 @@ class AgentTurn : public ::testing::Test {
     server.reset();
   }
   void send(json m) { ASSERT_TRUE(agent->handle(m)) << m; }
-  void task(const std::string& text, const std::string& how = "") {
+  void task(const std::string& text, const std::string& how = "", const std::string& kind = "") {
     json m = {{"type", "send"}, {"text", text}, {"mode", "agent"}, {"power", "auto"}};
     if (!how.empty()) m["how"] = how;
+    if (!kind.empty()) m["kind"] = kind;
     send(m);
   }
   // The n-th message (from 1) of a type, once it is there.
@@ -597,6 +598,147 @@ TEST(AgentKill, KilledHostLosesNoStoredEntry) {
   for (const json& e : *entries.value) kinds.push_back(e["kind"]);
   EXPECT_EQ(kinds, (std::vector<std::string>{"user", "thought", "tool", "result", "tool"}));
   EXPECT_EQ((*entries.value)[4]["meta"]["tool"], "run_command");
+}
+
+json two_step_plan(json extra = json::object()) {
+  json args = {{"summary", "Сайт кофейни"},
+               {"subtasks",
+                {{{"id", "s1"}, {"title", "Главная"}, {"goal", "есть index.html"},
+                  {"check", "файл открывается"}},
+                 {{"id", "s2"}, {"title", "Стиль"}, {"kind", "build"}, {"goal", "цвета"},
+                  {"check", "style.css"}}}},
+               {"requirements", {"Главная страница"}},
+               {"questions",
+                {{{"id", "biz"}, {"question", "Что продаёте?"}, {"why", "для текстов"},
+                  {"required", true}, {"defaultAssumption", "кофе"}}}}};
+  args.update(extra);
+  return call("propose_plan", args);
+}
+
+bool offers(const json& request, const std::string& tool) {
+  for (const json& t : request["tools"]) {
+    if (t["function"]["name"] == tool) return true;
+  }
+  return false;
+}
+
+TEST_F(AgentTurn, ANewSiteIsAgreedFirstThenBuiltSubtaskBySubtask) {
+  ws.set_permission("acceptEdits");
+  start({{"replies",
+          {{{"calls", {two_step_plan()}}},
+           {{"calls", {call("write_file", {{"path", "index.html"}, {"content", "<h1>Чай</h1>\n"}})}}},
+           {{"content", "Главная готова"}},
+           {{"content", "Стиль готов"}}}}});
+  task("Сделай сайт кофейни", "", "site");
+  json card = nth("agreement", 1);
+  ASSERT_FALSE(card.is_null());
+  EXPECT_EQ(card["round"], 0);
+  EXPECT_EQ(card["plan"]["subtasks"].size(), 2u);
+  EXPECT_EQ(card["goals"]["s1"], "есть index.html");
+  EXPECT_EQ(card["requirements"][0]["text"], "Главная страница");
+  EXPECT_EQ(card["questions"][0]["defaultAssumption"], "кофе");
+  // Nothing is written, and nothing that writes is offered, before the agreement.
+  ASSERT_EQ(server->requests().size(), 1u);
+  EXPECT_TRUE(offers(server->requests()[0], "propose_plan"));
+  EXPECT_FALSE(offers(server->requests()[0], "write_file"));
+  EXPECT_TRUE(std::filesystem::is_empty(ws.root()));
+
+  send({{"type", "agree"}, {"planId", card["planId"]}, {"answers", {{"biz", "чай"}}}});
+  ASSERT_FALSE(finished().is_null());
+  EXPECT_EQ(read_file(ws.root() / "index.html"), "<h1>Чай</h1>\n");
+  json plan = out.of_type("plan").at(0);
+  EXPECT_EQ(plan["plan"]["planId"], card["planId"]);
+  EXPECT_EQ(plan["checks"]["s2"], "style.css");
+  std::vector<std::string> records;
+  for (const json& m : out.of_type("subtask")) {
+    EXPECT_EQ(m["planId"], card["planId"]);
+    records.push_back(m["subtask"]["id"].get<std::string>() + ":" +
+                      m["subtask"]["status"].get<std::string>());
+  }
+  EXPECT_EQ(records, (std::vector<std::string>{"s1:running", "s1:passed", "s2:running",
+                                               "s2:passed"}));
+  EXPECT_EQ(out.of_type("final").at(0)["text"], "Стиль готов");
+  EXPECT_FALSE(offers(server->requests()[1], "propose_plan"));
+
+  // The model read the answers, then each subtask in its turn.
+  auto requests = server->requests();
+  ASSERT_EQ(requests.size(), 4u);
+  const json& told = requests[1]["messages"];
+  EXPECT_NE(told[told.size() - 2]["content"].get<std::string>().find("Что продаёте? — чай"),
+            std::string::npos);
+  EXPECT_EQ(told.back()["content"].get<std::string>().rfind("Шаг 1 из 2: Главная", 0), 0u);
+  EXPECT_EQ(requests[3]["messages"].back()["content"].get<std::string>().rfind("Шаг 2 из 2", 0),
+            0u);
+
+  // The plan and its records are stored for the chat to rebuild.
+  std::vector<std::string> kinds;
+  for (const json& e : ws.entries()) kinds.push_back(e["kind"]);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "plan"), 1);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "subtask"), 4);
+}
+
+TEST_F(AgentTurn, PlanModeTakesAnEditAsANewRoundAndACancelEndsWithoutWork) {
+  ws.set_permission("plan");
+  start({{"replies",
+          {{{"calls", {two_step_plan()}}},
+           {{"calls", {two_step_plan({{"notes", {"Добавил страницу цен"}}})}}}}}});
+  task("Сделай сайт");
+  json first = nth("agreement", 1);
+  ASSERT_FALSE(first.is_null());
+  task("добавь страницу цен");
+  json second = nth("agreement", 2);
+  ASSERT_FALSE(second.is_null());
+  EXPECT_EQ(second["planId"], first["planId"]);
+  EXPECT_EQ(second["round"], 1);
+  EXPECT_EQ(second["notes"][0], "Добавил страницу цен");
+  json revised = out.wait_type("agreementDone");
+  EXPECT_EQ(revised["how"], "revise");
+  EXPECT_EQ(out.of_type("user").back()["text"], "добавь страницу цен");
+  EXPECT_NE(server->requests()[1]["messages"].back()["content"].get<std::string>().find(
+                "Пользователь просит поправить план: добавь страницу цен"),
+            std::string::npos);
+
+  send({{"type", "agreeCancel"}, {"planId", second["planId"]}});
+  ASSERT_FALSE(finished().is_null());
+  EXPECT_TRUE(out.of_type("plan").empty());
+  EXPECT_TRUE(out.of_type("subtask").empty());
+  EXPECT_EQ(out.of_type("final").at(0)["text"].get<std::string>().rfind("Хорошо, работа не", 0), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(ws.root()));
+
+  // An answer to a plan that no longer waits settles the card and says so.
+  send({{"type", "agree"}, {"planId", second["planId"]}});
+  json gone = out.wait_for([](const json& m) { return m.value("how", "") == "gone"; });
+  EXPECT_EQ(gone["type"], "agreementDone");
+}
+
+TEST_F(AgentTurn, AProposedPlanIsReadAsUntrustedInput) {
+  json many = json::array();
+  for (int i = 0; i < 201; ++i) many.push_back({{"title", "шаг"}});
+  start({{"replies",
+          {{{"calls",
+             {call("propose_plan", {{"summary", "x"}, {"subtasks", json::array()}})}}},
+           {{"calls", {call("propose_plan", {{"summary", "x"}, {"subtasks", many}})}}},
+           {{"calls",
+             {call("propose_plan",
+                   {{"summary", "<b>x</b>"},
+                    {"subtasks",
+                     {{{"id", "a"}, {"title", "один"}}, {{"id", "a"}, {"title", "два"}},
+                      {{"id", "a-fix"}, {"title", "три"}}}}})}}}}}});
+  ws.set_permission("plan");
+  task("План");
+  json card = nth("agreement", 1);
+  ASSERT_FALSE(card.is_null());
+  // The two refused proposals are done; the third waits on its card.
+  auto done = out.of_type("stepDone");
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0]["ok"], false);
+  EXPECT_NE(done[1]["text"].get<std::string>().find("больше 200"), std::string::npos);
+  std::vector<std::string> ids;
+  for (const json& s : card["plan"]["subtasks"]) ids.push_back(s["id"]);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "s2", "s3"})) << "ids stay unique and never read as fixes";
+  send({{"type", "stop"}});
+  ASSERT_FALSE(finished().is_null());
+  EXPECT_EQ(out.wait_type("agreementDone")["how"], "stopped");
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ struct ScriptedModelServer::Impl {
   std::thread thread;
   mutable std::mutex mutex;
   std::vector<json> requests;
+  std::vector<Upload> uploads;
   std::size_t next = 0;
   std::atomic<bool> stopping{false};
 };
@@ -164,6 +165,26 @@ ScriptedModelServer::ScriptedModelServer(json script) : impl_(std::make_unique<I
           return true;
         });
   });
+  impl->server.Post("/v1/audio/transcriptions", [impl, authorized](const httplib::Request& req,
+                                                                   httplib::Response& res) {
+    if (!authorized(req, res)) return;
+    Upload upload;
+    if (req.has_file("model")) upload.model = req.get_file_value("model").content;
+    if (req.has_file("file")) {
+      const auto& file = req.get_file_value("file");
+      upload.filename = file.filename;
+      upload.type = file.content_type;
+      upload.bytes = file.content;
+    }
+    std::lock_guard lock(impl->mutex);
+    impl->uploads.push_back(std::move(upload));
+    if (!impl->script.contains("transcription")) {
+      res.status = 404;
+      res.set_content(R"({"error":{"message":"not found"}})", "application/json");
+      return;
+    }
+    res.set_content(json{{"text", impl->script["transcription"]}}.dump(), "application/json");
+  });
   port_ = impl->server.bind_to_any_port("127.0.0.1");
   impl->thread = std::thread([impl] { impl->server.listen_after_bind(); });
   while (!impl->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -177,6 +198,11 @@ ScriptedModelServer::~ScriptedModelServer() {
 
 std::string ScriptedModelServer::url() const {
   return "http://127.0.0.1:" + std::to_string(port_) + "/v1";
+}
+
+std::vector<ScriptedModelServer::Upload> ScriptedModelServer::uploads() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->uploads;
 }
 
 std::vector<json> ScriptedModelServer::requests() const {

@@ -13,7 +13,8 @@
 //   "delayMs": n                  between pieces
 //   "hang": true                  after the pieces, keep the stream open until the client goes
 // When the script runs out, the reply is "Готово." With "key" set, requests without that
-// bearer token get 401.
+// bearer token get 401. With "transcription": text, /audio/transcriptions answers that text;
+// without it that endpoint is missing (404), as on servers that have no speech model.
 
 #include <atomic>
 #include <memory>
@@ -38,6 +39,11 @@ class ScriptedModelServer {
   std::string url() const;  // http://127.0.0.1:PORT/v1
   // Bodies of the chat requests received, in order.
   std::vector<json> requests() const;
+  // Recordings sent for transcription: {model, filename, type, bytes (the file itself)}.
+  struct Upload {
+    std::string model, filename, type, bytes;
+  };
+  std::vector<Upload> uploads() const;
   // Requests whose stream is open right now.
   int open_streams() const { return open_streams_.load(); }
 
