@@ -116,6 +116,7 @@ class Turn {
   TaskGrants grants_;
   // The connectors' servers of this task; they stop when the turn ends.
   std::unique_ptr<ConnectorSession> connectors_;
+  std::string profile_;  // the user's memory profile, read once per task
   bool changed_files_ = false;
   bool said_malformed_ = false;
   bool planning_ = false;     // this task starts with a plan
@@ -212,7 +213,7 @@ TurnOutcome Turn::run() {
   const std::optional<long long> limit = deps_.models.context_limit(ep.model);
   const std::size_t budget = budget_for(limit);
   json messages = initial_messages(budget);
-  const std::string profile = deps_.user_profile ? deps_.user_profile() : std::string();
+  profile_ = deps_.user_profile ? deps_.user_profile() : std::string();
   if (deps_.connectors) start_connectors();
 
   decide_planning();
@@ -270,7 +271,7 @@ LoopEnd Turn::model_loop(const ModelEndpoint& ep, std::optional<long long> limit
     }
     if (proposing) tools.push_back(propose_plan_tool());
     std::string system = system_prompt({project_.name, project_.root.string(), m.work,
-                                        m.read_only(), request_.kind, profile, proposing});
+                                        m.read_only(), request_.kind, profile_, proposing});
     compact_results(messages, budget);
     json body = {{"messages", json::array({{{"role", "system"}, {"content", system}}})},
                  {"tools", tools}};
