@@ -69,7 +69,8 @@ function dropTab() {
 }
 
 function drawBar(tab) {
-  if (!tab || !info) return;
+  // What is known of the server belongs to one project: another project's tab waits for its own.
+  if (!tab || !info || (tab.cwd && typeof info.dir === 'string' && info.dir !== tab.cwd)) return;
   const look = serverBar(info);
   tab.title = look.title;
   tab.bar.bar.hidden = false;
@@ -118,6 +119,7 @@ handleShell('shell.projects', (m) => {
   const tab = serverTab();
   const current = typeof m.current === 'string' ? m.current : '';
   if (tab && tab.cwd && tab.cwd !== current) dropTab();
+  if (info && info.dir !== current) info = null;
 });
 handleShell('shell.serverInfo', onInfo);
 handleShell('shell.serverLog', onLog);

@@ -9,7 +9,7 @@ const ofType = (type) => (m) => m.type === type;
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
 
 async function ready() {
-  const app = await startApp({ buildDir });
+  const app = await startApp({ buildDir, frontendDir: process.env.ZR_E2E_FRONTEND_DIR || undefined });
   await app.host.waitFor(ofType('shell.ready'), 15000);
   return app;
 }
@@ -117,6 +117,8 @@ test('presentations, pictures with their viewer, and the agent\'s view', async (
     assert.equal(await app.page.eval(`document.getElementById('shot').disabled && document.getElementById('pdf').disabled`), true);
 
     // The viewer wraps around and sends the picture to the chat or the folder.
+    // The last tile may sit below the gallery's fold: scrolled to, as a person would.
+    await app.page.eval(`(document.querySelector('#galGrid .gal-tile:last-child').scrollIntoView({ block: 'center' }), 1)`);
     await app.page.click('#galGrid .gal-tile:last-child');
     await until(app, `s.viewer === 'кадр 5.png · 5 из 5'`);
     await app.page.key({ key: 'ArrowRight', code: 'ArrowRight' });
