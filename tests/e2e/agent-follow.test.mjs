@@ -92,7 +92,8 @@ test('the preview follows the tasks, summaries tell what failed, and the review 
     await app.page.eval(`document.getElementById('pane').getBoundingClientRect().width > 0 ||
       (document.querySelector('#viewSeg [data-view="preview"]').click(), 1)`);
     await app.page.waitFor(`document.getElementById('frame').getBoundingClientRect().width > 0`);
-    await app.page.click('#device button[title="Телефон"]');
+    await app.page.eval(`(document.querySelector('#device button[title="Телефон"]').click(), 1)`);
+    await app.page.waitFor(`Math.round(document.getElementById('frame').getBoundingClientRect().width) === 390`);
     await frameEval(app, `(window.scrollTo(0, 900), window.beforeEdit = true, 1)`);
     await send(app, 'Поправь заголовок');
     await app.chat.waitFor(`document.querySelectorAll('#log .k-final').length === 2`, 30000);

@@ -64,7 +64,9 @@ test('restore of a stored conversation with every kind of entry', async () => {
     // The "Продолжить" button asks the agent to go on, in the queue, once.
     await app.chat.eval(`(document.querySelector('.continue').click(), 1)`);
     const go = await app.host.waitFor((m) => m.type === 'send');
-    assert.deepEqual(go, { type: 'send', text: 'Продолжай с того места, где остановился.', mode: 'agent', power: 'auto', how: 'queue' });
+    // The conversation's kind travels with it, as with every message.
+    assert.deepEqual(go, { type: 'send', text: 'Продолжай с того места, где остановился.', mode: 'agent', power: 'auto',
+      kind: 'site', kindOpts: null, how: 'queue' });
     assert.equal(await app.chat.eval(`document.querySelector('.continue').disabled`), true);
 
     // The diagnostic line tells the host what the restore drew.
@@ -90,7 +92,7 @@ test('a restored conversation whose turn still runs keeps its last step open', a
     // An empty stored conversation shows the start screen.
     await app.host.send({ type: 'restore', sid: 'r3', title: '', entries: [], busy: false });
     await c.settle();
-    assert.deepEqual(await c.feed(), ['start: Что создаём сегодня?']);
+    assert.deepEqual((await c.feed()).map((l) => l.slice(0, 27)), ['start: Что создаём сегодня?'], 'the start screen with its tiles');
     assert.equal(await app.chat.eval(`document.getElementById('status').hidden`), true);
   });
 });
@@ -114,7 +116,7 @@ test('messages of another conversation are dropped; reset starts a new one', asy
 
     await app.host.send({ type: 'reset', busy: false });
     await c.settle();
-    assert.deepEqual(await c.feed(), ['start: Что создаём сегодня?']);
+    assert.deepEqual((await c.feed()).map((l) => l.slice(0, 27)), ['start: Что создаём сегодня?'], 'the start screen with its tiles');
     assert.equal(await app.chat.eval(`document.getElementById('status').hidden`), true);
     assert.equal(await app.chat.eval(`document.getElementById('inp').dataset.hint`), 'Что сделаем? / — команды');
   });
