@@ -59,6 +59,7 @@ test('token prompt: Esc sends null once; a saved token goes to the host and nowh
     await app.page.eval("document.getElementById('tValue').value = '  ghp_secretvalue123 '");
     await app.page.eval("document.getElementById('tSave').click()");
     await app.page.waitFor(`!${on('tokenVeil')}`);
+    await app.host.waitFor((m) => m.type === 'shell.token' && m.value !== null);
     assert.deepEqual(sentOf(app, 'shell.token')[1], { type: 'shell.token', id: 'github', value: 'ghp_secretvalue123' });
     assert.equal(await app.page.eval("document.getElementById('tValue').value"), '');
     assert.equal(sentOf(app, 'shell.token').length, 2);

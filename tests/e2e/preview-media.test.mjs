@@ -117,9 +117,9 @@ test('presentations, pictures with their viewer, and the agent\'s view', async (
     assert.equal(await app.page.eval(`document.getElementById('shot').disabled && document.getElementById('pdf').disabled`), true);
 
     // The viewer wraps around and sends the picture to the chat or the folder.
-    // The last tile may sit below the gallery's fold: scrolled to, as a person would.
-    await app.page.eval(`(document.querySelector('#galGrid .gal-tile:last-child').scrollIntoView({ block: 'center' }), 1)`);
-    await app.page.click('#galGrid .gal-tile:last-child');
+    // The last tile may sit below the gallery's fold and the grid is redrawn as pictures load:
+    // the tile itself is pressed.
+    await app.page.eval(`(document.querySelector('#galGrid .gal-tile:last-child').click(), 1)`);
     await until(app, `s.viewer === 'кадр 5.png · 5 из 5'`);
     await app.page.key({ key: 'ArrowRight', code: 'ArrowRight' });
     await until(app, `s.viewer === 'кадр 1.png · 1 из 5'`);
