@@ -123,11 +123,11 @@ test('presentations, pictures with their viewer, and the agent\'s view', async (
     await until(app, `s.viewer === 'кадр 5.png · 5 из 5'`);
     await app.page.key({ key: 'ArrowRight', code: 'ArrowRight' });
     await until(app, `s.viewer === 'кадр 1.png · 1 из 5'`);
-    await app.page.click('#lbPrev');
+    await app.page.eval(`(document.getElementById('lbPrev').click(), 1)`);
     await until(app, `s.viewer === 'кадр 5.png · 5 из 5'`);
-    await app.page.click('#lbChat');
+    await app.page.eval(`(document.getElementById('lbChat').click(), 1)`);
     assert.deepEqual(await app.host.waitFor(ofType('shell.attachPaths')), { type: 'shell.attachPaths', paths: ['/p/a/img/5.png'] });
-    await app.page.click('#lbReveal');
+    await app.page.eval(`(document.getElementById('lbReveal').click(), 1)`);
     assert.deepEqual(await app.host.waitFor(ofType('shell.reveal')), { type: 'shell.reveal', path: '/p/a/img/5.png' });
     await app.page.key({ key: 'Escape', code: 'Escape' });
     await until(app, `s.viewer === null && s.gallery`);
