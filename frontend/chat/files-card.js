@@ -4,9 +4,11 @@ import { send } from './host-link.js';
 import { countOf, FORMS } from './plural.js';
 import { badgeFor, splitPath } from './file-badges.js';
 
-// ts: the answer's time, by which the host finds the version the task saved.
-export function filesCard(changed, ts) {
+// ts: the answer's time, and task: the task it answers, by which the host finds the version the
+// task saved (versions are timed to the second and captioned with their task).
+export function filesCard(changed, ts, task) {
   const when = typeof ts === 'string' && ts !== '' ? { ts } : {};
+  if (typeof task === 'string' && task !== '') when.task = task;
   const review = h('button', { type: 'button', class: 'fc-review', title: 'Открыть все изменения' }, 'Просмотр');
   review.addEventListener('click', () => send('review', when));
   const rows = [...changed].map(([path, { added, removed }]) => {

@@ -72,7 +72,7 @@ export function addMessage(kind, rawText, ts, fields = {}) {
   if (kind === 'final') {
     const files = [...S.changed];
     append(actionsRow(text, ts, files));
-    if (files.length) append(filesCard(S.changed, ts));
+    if (files.length) append(filesCard(S.changed, ts, S.task));
     S.changed = new Map();
   }
   scrollBottom(kind === 'user');

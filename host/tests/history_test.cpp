@@ -53,6 +53,18 @@ TEST(TaskVersion, TheFirstAgentVersionAfterTheAnswer) {
     EXPECT_EQ(found ? found->sha : "", c.sha) << c.answered_at;
   }
   EXPECT_FALSE(task_version({v("u", "2024-05-01T10:00:00.000Z", "user")}, ""));
+
+  // Two tasks that ended within one second: the task's text, its version's caption, decides.
+  auto captioned = [&](const char* sha, const char* message) {
+    Version out = v(sha, "2024-05-01T10:20:00.000Z", "agent");
+    out.message = message;
+    return out;
+  };
+  const std::vector<Version> close = {captioned("second", "Поправь заголовок"),
+                                      captioned("first", "Сделай страницу")};
+  EXPECT_EQ(task_version(close, "2024-05-01T10:20:00.400Z", "Поправь заголовок")->sha, "second");
+  EXPECT_EQ(task_version(close, "2024-05-01T10:20:00.400Z", "Сделай страницу")->sha, "first");
+  EXPECT_EQ(task_version(close, "2024-05-01T10:20:00.400Z")->sha, "first");
 }
 
 TEST_F(HistoryTest, SavesListsDiffsAndRestoresAsANewVersion) {

@@ -30,18 +30,20 @@ std::string token_user(const std::string& url) {
 }  // namespace
 
 std::optional<Version> task_version(const std::vector<Version>& newest_first,
-                                    const std::string& answered_at) {
+                                    const std::string& answered_at, const std::string& task) {
   // Times compare to the second: a version's time has no finer part, and both are UTC ISO
   // texts of the same form.
   const std::string from = answered_at.substr(0, 19);
-  std::optional<Version> found;
+  const std::string caption = trim(cut_chars(task, 80));  // as the agent captions its versions
+  std::optional<Version> found, captioned;
   for (const Version& v : newest_first) {
     if (v.author != "agent") continue;
     if (from.empty()) return v;
     if (v.at.substr(0, 19) < from) break;
     found = v;
+    if (!caption.empty() && v.message == caption) captioned = v;
   }
-  return found;
+  return captioned ? captioned : found;
 }
 
 HistoryModule::HistoryModule(Outbox& out, Worker& worker, Workspace& workspace,
@@ -68,7 +70,8 @@ bool HistoryModule::handle(const json& m) {
   } else if (type == "vcs.diff") {
     worker_.post([this, sha = text_field(m, "sha"), file = text_field(m, "file")] { diff(sha, file); });
   } else if (type == "review" || type == "openDiff") {
-    worker_.post([this, ts = text_field(m, "ts"), path = text_field(m, "path")] { review(ts, path); });
+    worker_.post([this, ts = text_field(m, "ts"), path = text_field(m, "path"),
+                  task = text_field(m, "task")] { review(ts, path, task); });
   } else if (type == "vcs.restore") {
     worker_.post([this, sha = text_field(m, "sha")] { restore(sha); });
   } else if (type == "vcs.storage") {
@@ -215,7 +218,8 @@ void HistoryModule::diff(const std::string& sha, const std::string& file) {
   out_.send({{"type", "shell.vcsDiff"}, {"sha", sha}, {"text", *text.value}});
 }
 
-void HistoryModule::review(const std::string& ts, const std::string& focus) {
+void HistoryModule::review(const std::string& ts, const std::string& focus,
+                           const std::string& task_text) {
   json message = {{"type", "shell.review"}, {"path", focus}, {"files", json::array()}};
   auto fail = [&](const std::string& text) {
     message["error"] = text;
@@ -227,7 +231,7 @@ void HistoryModule::review(const std::string& ts, const std::string& focus) {
   if (!history) return fail(why);
   auto versions = history->versions(kVersionLimit);
   if (!versions.ok()) return fail(versions.error);
-  auto task = task_version(*versions.value, ts);
+  auto task = task_version(*versions.value, ts, task_text);
   if (!task) return fail("Версии после этой задачи в истории нет — изменения не сохранились.");
   auto files = history->files(task->sha);
   if (!files.ok()) return fail(files.error);

@@ -16,9 +16,11 @@
 namespace zhost {
 
 // The version an agent's task saved: the first the agent saved at or after the time of the
-// task's answer (`answered_at`, ISO), or the agent's latest when that time is empty.
+// task's answer (`answered_at`, ISO), or the agent's latest when that time is empty. Times are
+// to the second, so two tasks that end within one second are told apart by `task`, the task's
+// text, which is the caption of its version.
 std::optional<Version> task_version(const std::vector<Version>& newest_first,
-                                    const std::string& answered_at);
+                                    const std::string& answered_at, const std::string& task = {});
 
 class HistoryModule : public Module {
  public:
@@ -56,7 +58,7 @@ class HistoryModule : public Module {
   void diff(const std::string& sha, const std::string& file);
   // The changes of an agent's task: the version saved after the answer of `ts` (the latest
   // when empty) against the one before, each file with its diff; `focus` the file to show first.
-  void review(const std::string& ts, const std::string& focus);
+  void review(const std::string& ts, const std::string& focus, const std::string& task_text);
   void restore(const std::string& sha);
   void storage(const std::string& storage, const std::string& url, const std::string& token);
   void push(const Project& project);

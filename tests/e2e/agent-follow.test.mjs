@@ -59,11 +59,7 @@ const reviewExpr = `(() => {
   };
 })()`;
 
-// Known open: versions are matched to answers by time to the second, so when two tasks end
-// within one second the second answer's review shows the first task's version.
-test('the preview follows the tasks, summaries tell what failed, and the review shows each task\'s changes', {
-  todo: 'a review matches its version by the second and can take the task before',
-}, async () => {
+test('the preview follows the tasks, summaries tell what failed, and the review shows each task\'s changes', async () => {
   const server = await modelServer({
     replies: [
       { calls: [{ name: 'write_file', arguments: { path: 'index.html', content: PAGE } }] },

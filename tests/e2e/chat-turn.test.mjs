@@ -67,7 +67,7 @@ test('a complete turn: send, streamed answer, steps and groups, final answer', a
     await app.chat.eval(`(document.querySelector('.files-card .fc-row').click(), 1)`);
     // The answer's time goes along, so the host finds the version that this task saved.
     const diff = await app.host.waitFor((m) => m.type === 'openDiff');
-    assert.deepEqual({ ...diff, ts: undefined }, { type: 'openDiff', path: 'src/a.js', ts: undefined });
+    assert.deepEqual({ ...diff, ts: undefined }, { type: 'openDiff', path: 'src/a.js', ts: undefined, task: 'Сделай лендинг\nдля кофейни' });
     assert.equal(diff.ts, rate.ts);
   });
 });
