@@ -93,6 +93,9 @@ const media = `JSON.stringify((() => {
   };
 })())`;
 const look = async (app) => JSON.parse(await app.page.eval(media));
+// The element itself is pressed: the pane and its strips move while they settle, and a click
+// by position could land beside the button.
+const press = (app, selector) => app.page.eval(`(document.querySelector(${JSON.stringify(selector)}).click(), 1)`);
 const until = (app, cond) => app.page.waitFor(`((s) => ${cond})(JSON.parse(${media}))`, 15000);
 
 test('presentations, pictures with their viewer, and the agent\'s view', async () => {
@@ -133,7 +136,7 @@ test('presentations, pictures with their viewer, and the agent\'s view', async (
     await until(app, `s.viewer === null && s.gallery`);
 
     // "Сайт" asks the host.
-    await app.page.click('#pvTabs [data-mode="site"]');
+    await press(app, '#pvTabs [data-mode="site"]');
     await app.host.waitFor(ofType('shell.siteView'));
     await app.host.send({ type: 'shell.preview', url: `${site.origin}/presentations/one/`, origin: site.origin });
     await until(app, `!s.gallery`);
@@ -147,7 +150,7 @@ test('presentations, pictures with their viewer, and the agent\'s view', async (
     await app.host.send({ type: 'shell.agentFrame', sid: 's1', turn: 7, image: images[0].url, action: 'Открыл <b>страницу</b>', url: 'http://127.0.0.1:5173/' });
     await until(app, `s.tabs.includes('agent') && s.live`);
     assert.equal((await look(app)).agent, null, 'the user\'s page stays');
-    await app.page.click('#pvTabs [data-mode="agent"]');
+    await press(app, '#pvTabs [data-mode="agent"]');
     await until(app, `s.agent === 'Открыл <b>страницу</b> @ http://127.0.0.1:5173/'`);
     await app.host.send({ type: 'shell.agentFrame', sid: 's1', turn: 7, image: images[1].url, action: 'Нажал «Купить»', url: 'http://127.0.0.1:5173/cart' });
     await until(app, `s.agent === 'Нажал «Купить» @ http://127.0.0.1:5173/cart'`);
@@ -156,8 +159,8 @@ test('presentations, pictures with their viewer, and the agent\'s view', async (
     await until(app, `!s.live`);
 
     // The first frame of turn 8 while the pane is closed opens it on the agent's view.
-    await app.page.click('#pvTabs [data-mode="site"]');
-    await app.page.click('#togglePane');
+    await press(app, '#pvTabs [data-mode="site"]');
+    await press(app, '#togglePane');
     await until(app, `!s.pane`);
     await app.host.send({ type: 'shell.agentFrame', sid: 's1', turn: 8, image: images[2].url, action: 'Проверил вёрстку', url: 'http://127.0.0.1:5173/' });
     await until(app, `s.pane && s.mode === 'agent' && s.agent === 'Проверил вёрстку @ http://127.0.0.1:5173/'`);
