@@ -10,6 +10,7 @@ import * as rules from './keys-rules.js';
 import { openView } from './layout.js';
 import { confirmText } from './page-dialogs.js';
 import { handleShell } from './shell-messages.js';
+import { el } from './panel-dom.js';
 
 Object.assign(ICONS, {
   eyeOff: 'M2.5 10S5 5 10 5s7.5 5 7.5 5-2.5 5-7.5 5-7.5-5-7.5-5zM10 7.8a2.2 2.2 0 1 0 0 4.4 2.2 2.2 0 0 0 0-4.4zM4 16 16 4',
@@ -17,18 +18,6 @@ Object.assign(ICONS, {
 
 const state = { last: null, watching: false, copying: '', revealed: new Map() }; // name → { value, timer }
 const els = {};
-
-function el(tag, props = {}, ...children) {
-  const node = document.createElement(tag);
-  for (const [key, value] of Object.entries(props)) {
-    if (key === 'class') node.className = value;
-    else if (key === 'text') node.textContent = value;
-    else if (key.startsWith('on')) node.addEventListener(key.slice(2), value);
-    else node.setAttribute(key, value);
-  }
-  for (const child of children) if (child) node.appendChild(child);
-  return node;
-}
 
 function message(text) {
   els.msg.textContent = text;

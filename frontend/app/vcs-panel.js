@@ -8,6 +8,7 @@ import { confirmText } from './page-dialogs.js';
 import { handleShell } from './shell-messages.js';
 import { closeVeil, openVeil } from './veil.js';
 import * as rules from './vcs-rules.js';
+import { el } from './panel-dom.js';
 
 const STORAGES = [
   ['zezodo', 'Сервер Zezodo', 'Закрытое хранилище платформы — входить никуда не нужно. С тарифа «Старт».'],
@@ -20,18 +21,6 @@ const TOKEN_HELP = 'Токен хранится в связке ключей —
 
 const state = { last: null, signature: null, expanded: '', pending: false, restoring: false, noteTimer: 0 };
 const els = {};
-
-function el(tag, props = {}, ...children) {
-  const node = document.createElement(tag);
-  for (const [key, value] of Object.entries(props)) {
-    if (key === 'class') node.className = value;
-    else if (key === 'text') node.textContent = value;
-    else if (key.startsWith('on')) node.addEventListener(key.slice(2), value);
-    else node.setAttribute(key, value);
-  }
-  for (const child of children) if (child) node.appendChild(child);
-  return node;
-}
 
 function build() {
   const card = document.querySelector('#vcsVeil .card');

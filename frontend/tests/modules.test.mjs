@@ -23,7 +23,7 @@ test('every relative import names a file that exists', () => {
   const pattern = /(?:^|\n)\s*(?:import|export)\s[^'"]*?from\s+'(\.[^']+)'|import\(\s*'(\.[^']+)'\s*\)/g;
   const missing = modules.flatMap((file) => [...readFileSync(file, 'utf8').matchAll(pattern)]
     .map((m) => m[1] || m[2])
-    .filter((spec) => !existsSync(resolve(dirname(file), spec)))
-    .map((spec) => `${file}: ${spec}`));
+    .filter((target) => !existsSync(resolve(dirname(file), target)))
+    .map((target) => `${file}: ${target}`));
   assert.deepEqual(missing, []);
 });
