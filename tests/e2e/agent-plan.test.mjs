@@ -23,7 +23,9 @@ test('the plan mode: agree the plan, watch its subtasks, and find it again after
     await app.chat.eval(`(document.getElementById('inp').focus(), 1)`);
     const settings = join(app.home, '.local', 'share', 'ri.zorevo.desktop', 'settings.json');
     const mode = () => { try { return JSON.parse(readFileSync(settings, 'utf8')).permissionMode; } catch { return ''; } };
-    for (let i = 0; i < 2; i += 1) {
+    // The host's own start-up state may still arrive after the first press and put the mode back,
+    // so press until the plan mode is saved rather than a fixed number of times.
+    for (let i = 0; i < 6 && mode() !== 'plan'; i += 1) {
       const was = mode();
       await app.page.key({ key: 'Tab', code: 'Tab', modifiers: ['Shift'] });
       for (let j = 0; j < 100 && mode() === was; j += 1) await new Promise((r) => setTimeout(r, 50));
