@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto take = [&](const std::vector<zhost::agent::SseEvent>& events) {
     for (const auto& e : events) stream.take(e.data);
   };
-  for (std::size_t at = 0; at < bytes.size(); at += piece) take(parser.feed(bytes.substr(at, piece)));
+  for (std::size_t at = 0; at < bytes.size(); at += piece)
+    take(parser.feed(bytes.substr(at, piece)));
   take(parser.finish());
   stream.finish();
   if (stream.reply().calls.size() > zhost::agent::ChatStream::kMaxCalls) std::abort();

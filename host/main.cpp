@@ -10,6 +10,9 @@
 
 #include <unistd.h>
 
+#include "agent/agent_module.h"
+#include "agent/connectors.h"
+#include "agent/connectors_module.h"
 #include "base/log.h"
 #include "base/outbox.h"
 #include "base/page_log.h"
@@ -17,6 +20,9 @@
 #include "base/router.h"
 #include "base/rpc_client.h"
 #include "base/worker.h"
+#include "preview/page_export.h"
+#include "preview/preview_module.h"
+#include "publish/publish_module.h"
 #include "update/update_module.h"
 #include "workspace/account.h"
 #include "workspace/apps.h"
@@ -25,15 +31,9 @@
 #include "workspace/files.h"
 #include "workspace/history_module.h"
 #include "workspace/keys.h"
-#include "preview/page_export.h"
 #include "workspace/project_delete.h"
 #include "workspace/settings.h"
 #include "workspace/workspace_module.h"
-#include "preview/preview_module.h"
-#include "agent/agent_module.h"
-#include "publish/publish_module.h"
-#include "agent/connectors.h"
-#include "agent/connectors_module.h"
 
 int main() {
   std::signal(SIGPIPE, SIG_IGN);
@@ -48,8 +48,8 @@ int main() {
   fs::create_directories(data, ec);
   if (ec) zhost::log_line("папка данных " + data.string() + ": " + ec.message());
 
-  zhost::Worker worker("окно");       // the window's requests, in order
-  zhost::Worker services("службы");   // requests that wait for the application's services
+  zhost::Worker worker("окно");             // the window's requests, in order
+  zhost::Worker services("службы");         // requests that wait for the application's services
   zhost::Worker history_worker("история");  // versions and transfers, which may take a while
   zhost::Settings settings(data / "settings.json");
   zhost::WorkspaceModule workspace(out, worker, data, settings);
@@ -59,8 +59,9 @@ int main() {
   zhost::AppsModule apps(out, services, rpc);
   zhost::RememberedKeys remembered(data / "keys");
   zhost::KeysModule keys(out, services, workspace, rpc, remembered);
-  zhost::HistoryModule history(out, history_worker, workspace, rpc, data / "history",
-                               [&workspace](const std::string& id) { return workspace.project_by_id(id); });
+  zhost::HistoryModule history(
+      out, history_worker, workspace, rpc, data / "history",
+      [&workspace](const std::string& id) { return workspace.project_by_id(id); });
   zhost::Attachments attachments(out, worker, data / "attachments");
   workspace.set_attachments([&attachments] { return attachments.take(); });
   zhost::PageExportModule page_export(
@@ -71,10 +72,9 @@ int main() {
       {zhost::default_browser()});
   zhost::ProjectDeleteModule deletion(out, services, workspace, rpc, remembered, history);
   zhost::ConnectorTokensModule connector_tokens(out, services, rpc);
-  workspace.set_version_saver([&history](const std::string& project_id, const std::string& caption,
-                                         const std::string& author) {
-    history.save_version(project_id, caption, author);
-  });
+  workspace.set_version_saver(
+      [&history](const std::string& project_id, const std::string& caption,
+                 const std::string& author) { history.save_version(project_id, caption, author); });
 
   zhost::update::UpdateModule updates(out, data / "settings.json");
 
@@ -106,7 +106,8 @@ int main() {
   agent_options.held_secrets = [&remembered, &rpc](const std::string& project_id) {
     std::vector<std::string> values;
     for (const std::string& name : remembered.names(project_id)) {
-      auto got = rpc.call("secret.get", {{"key", zhost::RememberedKeys::keychain_key(project_id, name)}});
+      auto got =
+          rpc.call("secret.get", {{"key", zhost::RememberedKeys::keychain_key(project_id, name)}});
       if (got.ok() && got.value->is_string()) values.push_back(got.value->get<std::string>());
     }
     return values;
@@ -119,9 +120,10 @@ int main() {
   auto agent = zhost::agent::make_agent_module(out, rpc, workspace, agent_options);
   router.add(*agent);
   // "Исправить агентом" becomes a task in the conversation on screen, as if typed there.
-  zhost::publish::PublishModule publishing(out, workspace, data / "publish.json", [&router](const std::string& task) {
-    router.line(zhost::json{{"type", "send"}, {"text", task}, {"mode", "agent"}}.dump());
-  });
+  zhost::publish::PublishModule publishing(
+      out, workspace, data / "publish.json", [&router](const std::string& task) {
+        router.line(zhost::json{{"type", "send"}, {"text", task}, {"mode", "agent"}}.dump());
+      });
   router.add(publishing);
 
   workspace.attach(router.modules());

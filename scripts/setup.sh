@@ -12,7 +12,7 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev
   libcurl4-openssl-dev libgit2-dev libcpp-httplib-dev libsodium-dev dpkg-dev
   qt6-translations-l10n qt6-xdgdesktopportal-platformtheme
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool dbus dbus-x11 gnome-keyring libsecret-tools libglib2.0-bin xdg-utils fonts-dejavu-core xclip chromium
   openssh-server openssh-client rsync
   espeak-ng

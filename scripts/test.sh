@@ -10,6 +10,13 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 status=0
 
+# Every C++ file keeps the repository's .clang-format style.
+if ! git ls-files '*.cpp' '*.h' '*.mm' | xargs clang-format --dry-run --Werror 2>"$logs/format.log"; then
+  echo "format: these files differ from .clang-format (run clang-format -i on them):"
+  grep -o '^[^:]*\.\(cpp\|h\|mm\):' "$logs/format.log" | sort -u
+  status=1
+fi
+
 # pipefail: a pipeline fails when its test runner does.
 ctest --test-dir build --output-on-failure -j2 --timeout 600 2>&1 | tee "$logs/ctest.log" ||
   status=1

@@ -7,8 +7,8 @@
 
 #include "agent/card_broker.h"
 #include "agent/conversation_run.h"
-#include "agent/model_history.h"
 #include "agent/model_access.h"
+#include "agent/model_history.h"
 #include "agent/permissions.h"
 #include "agent/prompts.h"
 #include "agent/stop_signal.h"
@@ -280,10 +280,9 @@ ContextFigures AgentModule::estimated_context(const std::string& sid) {
   Modes modes;
   if (s.contains("permissionMode") && s["permissionMode"].is_string())
     modes.permission = s["permissionMode"];
-  std::string system =
-      system_prompt({project ? project->name : "", project ? project->root.string() : "",
-                     modes.work, modes.read_only(), "",
-                     options_.user_profile ? options_.user_profile() : std::string()});
+  std::string system = system_prompt(
+      {project ? project->name : "", project ? project->root.string() : "", modes.work,
+       modes.read_only(), "", options_.user_profile ? options_.user_profile() : std::string()});
   f.parts = context_parts(system, tool_definitions(modes.read_only()),
                           history_messages(entries, SIZE_MAX).messages);
   return f;

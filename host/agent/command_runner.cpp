@@ -13,10 +13,10 @@
 #include <optional>
 #include <vector>
 
-#include "core/cloexec_fd.h"
 #include "agent/utf8.h"
 #include "base/text.h"
 #include "base/utf8_pieces.h"
+#include "core/cloexec_fd.h"
 
 extern char** environ;
 

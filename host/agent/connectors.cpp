@@ -57,8 +57,8 @@ std::string str(const json& j, const char* key) {
 
 std::optional<ConnectorEntry> parse_entry(const json& j) {
   if (!j.is_object()) return std::nullopt;
-  ConnectorEntry e{str(j, "id"), str(j, "title"), str(j, "about"), {}, str(j, "auth"),
-                   str(j, "tokenEnv"), str(j, "help")};
+  ConnectorEntry e{str(j, "id"),   str(j, "title"),    str(j, "about"), {},
+                   str(j, "auth"), str(j, "tokenEnv"), str(j, "help")};
   e.command.command = str(j, "command");
   if (e.id.empty() || e.command.command.empty()) return std::nullopt;
   if (e.title.empty()) e.title = e.id;
@@ -79,7 +79,8 @@ std::optional<ConnectorEntry> parse_entry(const json& j) {
 // The model's tool names allow letters, digits, "_" and "-".
 std::string name_part(const std::string& s) {
   std::string out;
-  for (char c : s) out += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
+  for (char c : s)
+    out += std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' ? c : '_';
   return out;
 }
 
@@ -162,10 +163,13 @@ json Connectors::items() {
   auto on = enabled();
   for (const auto& e : catalogue()) {
     bool is_on = on.count(e.id) > 0;
-    json item = {{"id", e.id},      {"title", e.title},
-                 {"about", e.about}, {"on", is_on},
+    json item = {{"id", e.id},
+                 {"title", e.title},
+                 {"about", e.about},
+                 {"on", is_on},
                  {"has", e.auth == "token" && has_token(e.id)},
-                 {"state", state_of(e, is_on)}, {"help", !e.help_url.empty()}};
+                 {"state", state_of(e, is_on)},
+                 {"help", !e.help_url.empty()}};
     if (!e.auth.empty()) item["auth"] = e.auth;
     out.push_back(item);
   }
@@ -215,7 +219,8 @@ Outcome<std::string> Connectors::check(const std::string& id) {
   if (!command.ok()) return Outcome<std::string>::failure(command.error);
   McpServer server(e->title);
   auto started = server.start(*command.value, limits_.start);
-  auto tools = started.ok() ? server.list_tools(limits_.start) : Outcome<json>::failure(started.error);
+  auto tools =
+      started.ok() ? server.list_tools(limits_.start) : Outcome<json>::failure(started.error);
   std::lock_guard lock(mutex_);
   if (!tools.ok()) {
     failed_[id] = tools.error;
@@ -264,10 +269,12 @@ std::unique_ptr<ConnectorSession> Connectors::open(StopSignal& stop) {
       tool.tool = t["name"];
       tool.name = name_part(e.id) + "__" + name_part(tool.tool);
       tool.server = index;
-      const json* notes = t.contains("annotations") && t["annotations"].is_object() ? &t["annotations"] : nullptr;
+      const json* notes =
+          t.contains("annotations") && t["annotations"].is_object() ? &t["annotations"] : nullptr;
       tool.read_only = notes && notes->contains("readOnlyHint") && (*notes)["readOnlyHint"] == true;
       json schema = t.contains("inputSchema") && t["inputSchema"].is_object()
-                        ? t["inputSchema"] : json{{"type", "object"}, {"properties", json::object()}};
+                        ? t["inputSchema"]
+                        : json{{"type", "object"}, {"properties", json::object()}};
       tool.definition = {{"type", "function"},
                          {"function",
                           {{"name", tool.name},
@@ -288,10 +295,12 @@ const ConnectorTool* ConnectorSession::find(const std::string& name) const {
   return nullptr;
 }
 
-Outcome<std::string> ConnectorSession::call(const ConnectorTool& tool, const json& args, StopSignal& stop) {
+Outcome<std::string> ConnectorSession::call(const ConnectorTool& tool, const json& args,
+                                            StopSignal& stop) {
   McpServer& server = *servers_.at(tool.server);
   if (!server.running())
-    return Outcome<std::string>::failure("Коннектор «" + titles_.at(tool.server) + "» уже остановлен");
+    return Outcome<std::string>::failure("Коннектор «" + titles_.at(tool.server) +
+                                         "» уже остановлен");
   auto result = server.call_tool(tool.tool, args, limits_.call, &stop);
   if (!result.ok()) return Outcome<std::string>::failure(result.error);
   const json& r = *result.value;
@@ -299,8 +308,9 @@ Outcome<std::string> ConnectorSession::call(const ConnectorTool& tool, const jso
   if (r.is_object() && r.contains("content") && r["content"].is_array()) {
     for (const json& part : r["content"]) {
       if (!part.is_object()) continue;
-      std::string piece = part.value("type", "") == "text" ? str(part, "text")
-                                                            : "[" + part.value("type", std::string("данные")) + "]";
+      std::string piece = part.value("type", "") == "text"
+                              ? str(part, "text")
+                              : "[" + part.value("type", std::string("данные")) + "]";
       text += (text.empty() ? "" : "\n") + piece;
     }
   } else {

@@ -47,10 +47,11 @@ class ConnectorsModule : public Module {
   void open_sheet(const json&) { send_items({{"open", true}}); }
 
   void ask_token(const ConnectorEntry& e) {
-    json ask = {{"type", "shell.askToken"},
-                {"id", kTokenPrefix + e.id},
-                {"title", "Токен " + e.title},
-                {"help", "Токен получит только сервер коннектора «" + e.title + "» на этом компьютере."}};
+    json ask = {
+        {"type", "shell.askToken"},
+        {"id", kTokenPrefix + e.id},
+        {"title", "Токен " + e.title},
+        {"help", "Токен получит только сервер коннектора «" + e.title + "» на этом компьютере."}};
     if (!e.help_url.empty()) ask["url"] = e.help_url;
     out_.send(ask);
     // The pill that asked comes back enabled.
@@ -107,7 +108,8 @@ class ConnectorsModule : public Module {
 
 }  // namespace
 
-std::unique_ptr<Module> make_connectors_module(Outbox& out, NativeServices& native, Connectors& connectors) {
+std::unique_ptr<Module> make_connectors_module(Outbox& out, NativeServices& native,
+                                               Connectors& connectors) {
   return std::make_unique<ConnectorsModule>(out, native, connectors);
 }
 

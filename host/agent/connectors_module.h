@@ -9,6 +9,7 @@
 
 namespace zhost::agent {
 
-std::unique_ptr<Module> make_connectors_module(Outbox& out, NativeServices& native, Connectors& connectors);
+std::unique_ptr<Module> make_connectors_module(Outbox& out, NativeServices& native,
+                                               Connectors& connectors);
 
 }  // namespace zhost::agent

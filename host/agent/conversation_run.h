@@ -45,7 +45,7 @@ class ConversationRun {
     TurnRequest request;
   };
   bool running_ = false;
-  bool paused_ = false;  // the queue waits after a stop
+  bool paused_ = false;             // the queue waits after a stop
   std::vector<TurnRequest> steer_;  // each with its one `pending` id
   std::deque<Queued> queue_;
   std::optional<TurnRequest> interrupt_;

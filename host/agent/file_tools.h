@@ -19,11 +19,11 @@ ToolResult grep_files(const fs::path& root, const json& args);
 
 struct PlannedWrite {
   fs::path target;
-  std::string rel;        // project-relative path
-  std::string after;      // the new content
-  LineChange change;      // against the content now on disk
-  bool existed = false;   // the file is there now
-  bool same = false;      // it already holds exactly `after`: the write changes nothing
+  std::string rel;       // project-relative path
+  std::string after;     // the new content
+  LineChange change;     // against the content now on disk
+  bool existed = false;  // the file is there now
+  bool same = false;     // it already holds exactly `after`: the write changes nothing
 };
 
 // How the permission card names a planned write: its title and the action it asks for.

@@ -130,7 +130,8 @@ WriteCard write_card(const std::string& tool, const PlannedWrite& plan) {
 }
 
 ToolResult apply_write(const PlannedWrite& plan) {
-  if (plan.same) return {true, plan.rel + ": содержимое то же — файл не изменился", std::nullopt, {}};
+  if (plan.same)
+    return {true, plan.rel + ": содержимое то же — файл не изменился", std::nullopt, {}};
   fs::path dir = plan.target.parent_path();
   std::string tmp = (dir / ("." + plan.target.filename().string() + ".zr-XXXXXX")).string();
   int fd = mkstemp(tmp.data());

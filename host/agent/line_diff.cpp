@@ -134,8 +134,8 @@ LineChange diff_lines(std::string_view before, std::string_view after, const std
     if (e.op == Op::del) ++change.removed;
   }
   if (change.added || change.removed) {
-    change.diff = (created ? "--- /dev/null" : "--- a/" + path) + "\n+++ b/" + path + "\n" +
-                  hunks(edits);
+    change.diff =
+        (created ? "--- /dev/null" : "--- a/" + path) + "\n+++ b/" + path + "\n" + hunks(edits);
   }
   return change;
 }

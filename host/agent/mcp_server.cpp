@@ -44,7 +44,8 @@ Status McpServer::fail(const std::string& why) {
   return Status::failure("Коннектор «" + title_ + "»: " + why);
 }
 
-Status McpServer::start(const McpCommand& command, std::chrono::milliseconds limit, StopSignal* stop) {
+Status McpServer::start(const McpCommand& command, std::chrono::milliseconds limit,
+                        StopSignal* stop) {
   int to_child[2], from_child[2];
   if (::pipe2(to_child, O_CLOEXEC) != 0) return fail("не удалось создать канал");
   if (::pipe2(from_child, O_CLOEXEC) != 0) {
@@ -69,7 +70,8 @@ Status McpServer::start(const McpCommand& command, std::chrono::milliseconds lim
   std::vector<std::string> env_s = environment(command.env);
   auto argv = pointers(argv_s);
   auto envp = pointers(env_s);
-  int rc = ::posix_spawnp(&pid_, command.command.c_str(), &actions, &attr, argv.data(), envp.data());
+  int rc =
+      ::posix_spawnp(&pid_, command.command.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(to_child[0]);
@@ -108,7 +110,8 @@ Outcome<json> McpServer::request(const std::string& method, const json& params,
   auto failed = [this](const std::string& why) { return Outcome<json>::failure(fail(why).error); };
   if (pid_ <= 0) return failed("сервер не запущен");
   const long long id = next_id_++;
-  if (!write_line(json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}}.dump()))
+  if (!write_line(
+          json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}}.dump()))
     return failed("сервер завершился");
   StopSignal::Hook hook;
   if (stop && wake_[1] >= 0) {
@@ -129,7 +132,8 @@ Outcome<json> McpServer::request(const std::string& method, const json& params,
       if (message.contains("error")) {
         const json& e = message["error"];
         std::string text = e.is_object() && e.contains("message") && e["message"].is_string()
-                               ? e["message"].get<std::string>() : e.dump();
+                               ? e["message"].get<std::string>()
+                               : e.dump();
         return Outcome<json>::failure("Коннектор «" + title_ + "» ответил ошибкой: " + text);
       }
       if (!message.contains("result")) return failed("ответ не по протоколу MCP");
@@ -137,7 +141,8 @@ Outcome<json> McpServer::request(const std::string& method, const json& params,
     }
     if (buffer_.size() > kMaxLine) return failed("слишком длинный ответ");
     if (stop && stop->stopped()) return failed("прервано");
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
       return failed("не ответил за " + std::to_string(limit.count() / 1000) + " с");
     pollfd fds[2] = {{out_, POLLIN, 0}, {wake_[0], POLLIN, 0}};

@@ -17,9 +17,9 @@
 namespace zhost::agent {
 
 struct McpCommand {
-  std::string command;                       // looked up in PATH
+  std::string command;  // looked up in PATH
   std::vector<std::string> args;
-  std::map<std::string, std::string> env;    // added to the host's own environment
+  std::map<std::string, std::string> env;  // added to the host's own environment
 };
 
 class McpServer {
@@ -30,19 +30,20 @@ class McpServer {
   McpServer& operator=(const McpServer&) = delete;
 
   // Starts the process and completes the protocol's handshake within `limit`.
-  Status start(const McpCommand& command, std::chrono::milliseconds limit, StopSignal* stop = nullptr);
+  Status start(const McpCommand& command, std::chrono::milliseconds limit,
+               StopSignal* stop = nullptr);
   // The server's tools as it lists them (each with `name`, `inputSchema`, maybe `annotations`).
   Outcome<json> list_tools(std::chrono::milliseconds limit, StopSignal* stop = nullptr);
   // The `result` of a tools/call.
-  Outcome<json> call_tool(const std::string& name, const json& args, std::chrono::milliseconds limit,
-                          StopSignal* stop = nullptr);
+  Outcome<json> call_tool(const std::string& name, const json& args,
+                          std::chrono::milliseconds limit, StopSignal* stop = nullptr);
   // Closes its input, then terminates and reaps it.
   void stop();
   bool running() const { return pid_ > 0; }
 
  private:
-  Outcome<json> request(const std::string& method, const json& params, std::chrono::milliseconds limit,
-                        StopSignal* stop);
+  Outcome<json> request(const std::string& method, const json& params,
+                        std::chrono::milliseconds limit, StopSignal* stop);
   bool write_line(const std::string& line);
   Status fail(const std::string& why);
 

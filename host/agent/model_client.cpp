@@ -285,8 +285,8 @@ Outcome<std::string> transcribe(const ModelEndpoint& endpoint, const std::string
   curl_mime_filename(file, "speech.wav");
   curl_mime_type(file, "audio/wav");
   curl_mime_data(file, wav.data(), wav.size());
-  for (auto [name, value] : {std::pair<const char*, std::string>{"model", model},
-                             {"response_format", "json"}}) {
+  for (auto [name, value] :
+       {std::pair<const char*, std::string>{"model", model}, {"response_format", "json"}}) {
     curl_mimepart* part = curl_mime_addpart(form.get());
     curl_mime_name(part, name);
     curl_mime_data(part, value.c_str(), CURL_ZERO_TERMINATED);

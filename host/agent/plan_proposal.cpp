@@ -155,12 +155,12 @@ json agreement_message(const PlanProposal& p, const std::string& plan_id, int ro
 }
 
 json plan_message(const PlanProposal& p, const std::string& plan_id, const std::string& model) {
-  return {{"type", "plan"},
-          {"plan",
-           {{"planId", plan_id}, {"summary", p.summary}, {"subtasks", subtask_list(p, model)}}},
-          {"goals", by_id(p, &PlanSubtask::goal)},
-          {"checks", by_id(p, &PlanSubtask::check)},
-          {"source", model}};
+  return {
+      {"type", "plan"},
+      {"plan", {{"planId", plan_id}, {"summary", p.summary}, {"subtasks", subtask_list(p, model)}}},
+      {"goals", by_id(p, &PlanSubtask::goal)},
+      {"checks", by_id(p, &PlanSubtask::check)},
+      {"source", model}};
 }
 
 json questions_message(const PlanProposal& p, const std::string& plan_id) {
@@ -169,8 +169,8 @@ json questions_message(const PlanProposal& p, const std::string& plan_id) {
 
 json subtask_message(const std::string& plan_id, const PlanSubtask& s, const std::string& status,
                      const std::string& model, const std::string& tail) {
-  json record = {{"id", s.id},       {"title", s.title}, {"status", status},
-                 {"tier", "chat"},   {"model", model},   {"attempt", 1}};
+  json record = {{"id", s.id},     {"title", s.title}, {"status", status},
+                 {"tier", "chat"}, {"model", model},   {"attempt", 1}};
   if (!tail.empty()) record["tail"] = tail;
   return {{"type", "subtask"}, {"planId", plan_id}, {"subtask", record}};
 }
@@ -186,8 +186,8 @@ std::string agreed_for_model(const PlanProposal& p, const json& answers) {
     if (answers.is_object() && answers.contains(id) && answers[id].is_string()) {
       told += "\n- " + question + " — " + answers[id].get<std::string>();
     } else if (!q["defaultAssumption"].get<std::string>().empty()) {
-      told += "\n- " + question + " — без ответа, как предложено: " +
-              q["defaultAssumption"].get<std::string>();
+      told += "\n- " + question +
+              " — без ответа, как предложено: " + q["defaultAssumption"].get<std::string>();
     }
   }
   if (!told.empty()) text += "\nОтветы на вопросы:" + told;

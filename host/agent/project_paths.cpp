@@ -72,8 +72,7 @@ bool is_service_name(std::string_view name) {
 std::string rel_of(const fs::path& root, const fs::path& p) {
   std::string out;
   auto q = p.begin();
-  for (auto r = root.begin(); r != root.end() && q != p.end(); ++r, ++q) {
-  }
+  for (auto r = root.begin(); r != root.end() && q != p.end(); ++r, ++q) {}
   for (; q != p.end(); ++q) {
     if (q->empty()) continue;
     if (!out.empty()) out += '/';

@@ -25,9 +25,8 @@ bool worth_hiding(std::string_view value) {
   bool letters = std::all_of(value.begin(), value.end(), [](unsigned char c) {
     return std::isalpha(c) || c == '-' || c == '_';
   });
-  bool digits = std::all_of(value.begin(), value.end(), [](unsigned char c) {
-    return std::isdigit(c) || c == '.';
-  });
+  bool digits = std::all_of(value.begin(), value.end(),
+                            [](unsigned char c) { return std::isdigit(c) || c == '.'; });
   return !digits && !(letters && value.size() < kPlainWordLongest);
 }
 
@@ -110,7 +109,8 @@ void CleanStream::write(std::string_view piece) {
   std::size_t tail = nl == std::string::npos ? cleaned.size() : cleaned.size() - nl - 1;
   std::size_t keep = guard_.longest() > 0 ? std::min(tail, guard_.longest() - 1) : 0;
   std::size_t cut = cleaned.size() - keep;
-  while (cut > 0 && cut < cleaned.size() && (static_cast<unsigned char>(cleaned[cut]) & 0xC0) == 0x80)
+  while (cut > 0 && cut < cleaned.size() &&
+         (static_cast<unsigned char>(cleaned[cut]) & 0xC0) == 0x80)
     --cut;
   held_ = cleaned.substr(cut);
   if (cut > 0) sink_(std::string_view(cleaned).substr(0, cut));

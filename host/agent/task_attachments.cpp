@@ -52,7 +52,7 @@ json attachment_fields(const json& attachments) {
       continue;
     }
     files.push_back(
-        {{"kind", kind == "folder" || kind == "link"         ? "file"
+        {{"kind", kind == "folder" || kind == "link"     ? "file"
                   : kind == "pins" || kind == "textEdit" ? "element"  // notes on the page
                                                          : kind},
          {"name", field(a, "name")}});
@@ -76,10 +76,15 @@ std::string attachments_for_model(const json& attachments, const fs::path& root)
       for (const json& pin : a.value("items", json::array()))
         out += "  " + std::to_string(pin.value("n", 0)) + ". " + pin.dump() + "\n";
     } else if (kind == "textEdit") {
-      out += "- пользователь поправил текст на странице предпросмотра; перенеси правку в исходники: " +
-             json{{"page", a.value("page", "")}, {"selector", a.value("selector", "")},
-                  {"tag", a.value("tag", "")}, {"old", a.value("old", "")}, {"new", a.value("new", "")}}.dump() +
-             "\n";
+      out +=
+          "- пользователь поправил текст на странице предпросмотра; перенеси правку в исходники: " +
+          json{{"page", a.value("page", "")},
+               {"selector", a.value("selector", "")},
+               {"tag", a.value("tag", "")},
+               {"old", a.value("old", "")},
+               {"new", a.value("new", "")}}
+              .dump() +
+          "\n";
     } else if (kind == "element") {
       out += "- элемент страницы в предпросмотре: " + a.value("info", json::object()).dump() + "\n";
     } else if (std::string path = field(a, "path"); !path.empty()) {

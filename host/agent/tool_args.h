@@ -22,8 +22,7 @@ inline long long int_arg(const json& args, const char* key, long long fallback) 
   if (it != args.end() && it->is_string()) {
     try {
       return std::stoll(it->get<std::string>());
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   return fallback;
 }

@@ -115,8 +115,8 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
   if (kind == ToolKind::question) return ask_user(ctx, args);
   auto command = text_arg(args, "command");
   bool granted = kind == ToolKind::write ? ctx.grants.writes
-                 : kind == ToolKind::run  ? command && ctx.grants.commands.count(*command) > 0
-                                          : false;
+                 : kind == ToolKind::run ? command && ctx.grants.commands.count(*command) > 0
+                                         : false;
   Gate gate = gate_for(kind, ctx.modes, granted);
   if (gate == Gate::refuse) return {ToolResult::failure(read_only_refusal(ctx.modes))};
 
@@ -128,14 +128,13 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
       if (!plan.ok()) return {ToolResult::failure(plan.error)};
       std::string diff(utf8_prefix(plan.value->change.diff, kMaxCardDiff));
       const WriteCard says = write_card(tool, *plan.value);
-      auto reply =
-          ask_card(ctx, {{"type", "approval"},
-                         {"tool", tool},
-                         {"head", says.head},
-                         {"action", says.action},
-                         {"detail", plan.value->rel},
-                         {"diff", diff},
-                         {"stage", "Жду разрешения"}});
+      auto reply = ask_card(ctx, {{"type", "approval"},
+                                  {"tool", tool},
+                                  {"head", says.head},
+                                  {"action", says.action},
+                                  {"detail", plan.value->rel},
+                                  {"diff", diff},
+                                  {"stage", "Жду разрешения"}});
       if (!reply) return {ToolResult::failure("Прервано"), true};
       if (reply->choice != "allow" && reply->choice != "allowRun")
         return {refused(*reply), false, true};
@@ -180,8 +179,8 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
   return {ToolResult::failure("неизвестный инструмент " + tool)};
 }
 
-CallOutcome run_connector_call(CallContext& ctx, ConnectorSession& session, const ConnectorTool& tool,
-                               const json& args) {
+CallOutcome run_connector_call(CallContext& ctx, ConnectorSession& session,
+                               const ConnectorTool& tool, const json& args) {
   const ToolKind kind = tool.read_only ? ToolKind::read : ToolKind::outside;
   // Like a command, "until the end of the task" allows this one tool, not every tool that changes
   // things.
@@ -194,7 +193,8 @@ CallOutcome run_connector_call(CallContext& ctx, ConnectorSession& session, cons
                                 {"detail", tool.name + " " + cut_chars(args.dump(), 2000)},
                                 {"stage", "Жду разрешения"}});
     if (!reply) return {ToolResult::failure("Прервано"), true};
-    if (reply->choice != "allow" && reply->choice != "allowRun") return {refused(*reply), false, true};
+    if (reply->choice != "allow" && reply->choice != "allowRun")
+      return {refused(*reply), false, true};
     if (reply->choice == "allowRun") ctx.grants.connector_tools.insert(tool.name);
   }
   auto result = session.call(tool, args, ctx.stop);

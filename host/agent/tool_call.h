@@ -37,7 +37,7 @@ struct CallOutcome {
 CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json& args);
 
 // A connector's tool: asks first when it may change things, as a command does.
-CallOutcome run_connector_call(CallContext& ctx, ConnectorSession& session, const ConnectorTool& tool,
-                               const json& args);
+CallOutcome run_connector_call(CallContext& ctx, ConnectorSession& session,
+                               const ConnectorTool& tool, const json& args);
 
 }  // namespace zhost::agent

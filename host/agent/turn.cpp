@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <set>
 
-#include "agent/model_history.h"
 #include "agent/model_client.h"
+#include "agent/model_history.h"
 #include "agent/permissions.h"
 #include "agent/plan_proposal.h"
 #include "agent/prompts.h"
@@ -84,8 +84,8 @@ class Turn {
   void decide_planning();
   LoopEnd model_loop(const ModelEndpoint& ep, std::optional<long long> limit, std::size_t budget,
                      json& messages, int& steps);
-  TurnOutcome run_plan(const ModelEndpoint& ep, std::optional<long long> limit,
-                       std::size_t budget, json& messages, int& steps);
+  TurnOutcome run_plan(const ModelEndpoint& ep, std::optional<long long> limit, std::size_t budget,
+                       json& messages, int& steps);
   // The `propose_plan` call: the agreement card (or, with agreement off, the plan at once).
   CallOutcome propose(const json& args);
   json initial_messages(std::size_t budget);
@@ -132,7 +132,7 @@ void Turn::decide_planning() {
   json s = deps_.workspace.settings();
   auto setting = [&](const char* key) {
     return s.is_object() && s.contains(key) && s[key].is_string() ? s[key].get<std::string>()
-                                                                    : std::string();
+                                                                  : std::string();
   };
   const bool plan_mode = setting("permissionMode") == "plan" && request_.work_mode != "ask";
   const bool new_site = request_.kind == "site" && folder_is_new(project_.root);
@@ -378,8 +378,8 @@ bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
   } else if (name == "propose_plan" && planning_ && !agreed_) {
     outcome = propose(args);
   } else if (const ConnectorTool* outside = connectors_ ? connectors_->find(name) : nullptr) {
-    CallContext ctx{feed_,   deps_.cards, stop_, project_.root,
-                    modes(), grants_,     deps_.command_limits, secrets_};
+    CallContext ctx{feed_,   deps_.cards,          stop_,   project_.root, modes(),
+                    grants_, deps_.command_limits, secrets_};
     outcome = run_connector_call(ctx, *connectors_, *outside, args);
   } else if (!is_known_tool(name)) {
     outcome.result = ToolResult::failure("неизвестный инструмент «" + name + "»");
@@ -387,15 +387,16 @@ bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
                  ". Доступны: list_dir, read_file, grep_files, ask_user, write_file, edit_file, "
                  "run_command.";
   } else {
-    CallContext ctx{feed_,   deps_.cards,         stop_,   project_.root,
-                    modes(), grants_, deps_.command_limits, secrets_};
+    CallContext ctx{feed_,   deps_.cards,          stop_,   project_.root, modes(),
+                    grants_, deps_.command_limits, secrets_};
     outcome = run_tool_call(ctx, name, args);
   }
   // The output is cleaned of every key the project has now, before anything shows or keeps it.
   secrets_.refresh();
   outcome.result.text = secrets_.clean(outcome.result.text);
   if (outcome.result.model) outcome.result.model = secrets_.clean(*outcome.result.model);
-  if (outcome.result.change) outcome.result.change->diff = secrets_.clean(outcome.result.change->diff);
+  if (outcome.result.change)
+    outcome.result.change->diff = secrets_.clean(outcome.result.change->diff);
   feed_.step_done(outcome.result, name, shown);
   if (outcome.stopped) return false;
   if (outcome.denied) feed_.denied(name);

@@ -105,8 +105,8 @@ Outcome<std::string> read_file(const fs::path& path, std::uintmax_t limit) {
   }
   if (static_cast<std::uintmax_t>(st.st_size) > limit) {
     ::close(fd);
-    return Outcome<std::string>::failure("файл больше " +
-                                         std::to_string(limit / (1024 * 1024)) + " МБ");
+    return Outcome<std::string>::failure("файл больше " + std::to_string(limit / (1024 * 1024)) +
+                                         " МБ");
   }
   std::string data;
   char buffer[65536];
@@ -122,8 +122,8 @@ Outcome<std::string> read_file(const fs::path& path, std::uintmax_t limit) {
     data.append(buffer, static_cast<std::size_t>(n));
     if (data.size() > limit) {
       ::close(fd);
-      return Outcome<std::string>::failure("файл больше " +
-                                           std::to_string(limit / (1024 * 1024)) + " МБ");
+      return Outcome<std::string>::failure("файл больше " + std::to_string(limit / (1024 * 1024)) +
+                                           " МБ");
     }
   }
   ::close(fd);

@@ -94,7 +94,8 @@ class Module {
   virtual void project_changed(const std::optional<Project>&) {}
   // A step of the agent changed files of a project: `paths` project-relative, or empty after a
   // command, which may have changed anything. Called on the task's thread.
-  virtual void files_changed(const Project& /*project*/, const std::vector<std::string>& /*paths*/) {}
+  virtual void files_changed(const Project& /*project*/,
+                             const std::vector<std::string>& /*paths*/) {}
   // The state this module knows of a conversation: `busy` and `waiting` (shown in the side
   // bar), and `plan`, `subtaskStatus`, `live` of a turn running in it. Merged into the
   // `restore` sent when the conversation is opened.

@@ -14,7 +14,8 @@ class PageLog : public Module {
     const std::string type = m["type"];
     if (type == "shell.log") {
       auto text = m.find("text");
-      if (text != m.end() && text->is_string()) log_line("окно: " + cut_chars(text->get<std::string>(), 2000));
+      if (text != m.end() && text->is_string())
+        log_line("окно: " + cut_chars(text->get<std::string>(), 2000));
       return true;
     }
     // The chat asks a development environment's panel for width; this window lays itself out.

@@ -38,8 +38,7 @@ void Router::line(std::string_view text) {
     try {
       handled = module->handle(message) || handled;
     } catch (const std::exception& e) {
-      log_line("вход: сбой в обработке " + shown_type(type->get<std::string>()) + ": " +
-               e.what());
+      log_line("вход: сбой в обработке " + shown_type(type->get<std::string>()) + ": " + e.what());
       return;
     }
     if (handled && !broadcast) return;

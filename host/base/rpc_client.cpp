@@ -16,9 +16,8 @@ Outcome<json> RpcClient::call(const std::string& method, const json& params) {
   out_.send({{"rpc", id}, {"method", method}, {"params", params}});
 
   std::unique_lock lock(mutex_);
-  bool answered = answered_.wait_for(lock, timeout_, [&] {
-    return closed_ || pending_[id].answered;
-  });
+  bool answered =
+      answered_.wait_for(lock, timeout_, [&] { return closed_ || pending_[id].answered; });
   Pending result = std::move(pending_[id]);
   pending_.erase(id);
   if (!answered || !result.answered) {

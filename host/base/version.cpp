@@ -35,7 +35,8 @@ std::optional<std::vector<unsigned long>> parts(const std::string& v) {
   while (true) {
     size_t end = v.find('.', at);
     std::string piece = v.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (piece.empty() || piece.size() > 9 || piece.find_first_not_of("0123456789") != std::string::npos)
+    if (piece.empty() || piece.size() > 9 ||
+        piece.find_first_not_of("0123456789") != std::string::npos)
       return std::nullopt;
     out.push_back(std::stoul(piece));
     if (end == std::string::npos) return out;

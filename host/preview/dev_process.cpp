@@ -12,10 +12,10 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/utf8_pieces.h"
 #include "core/cloexec_fd.h"
 #include "preview/port_probe.h"
 #include "preview/spawn_shim.h"
-#include "base/utf8_pieces.h"
 
 extern char** environ;
 
@@ -153,8 +153,7 @@ void DevProcess::read_output() {
   }
   if (const std::string rest = text.finish(); !rest.empty() && output_) output_(rest);
   int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
   const int code = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
   {
     std::lock_guard lock(mutex_);

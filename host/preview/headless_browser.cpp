@@ -147,10 +147,8 @@ Status HeadlessBrowser::run(const std::vector<std::string>& argv, const fs::path
   {
     // Registered under the lock that `stop` takes, so no browser starts after the host ended.
     std::lock_guard lock(mutex_);
-    if (stopped_)
-      rc = ECANCELED;
-    else
-      rc = ::posix_spawn(&pid, args[0], &actions, &attrs, args.data(), environ);
+    if (stopped_) rc = ECANCELED;
+    else rc = ::posix_spawn(&pid, args[0], &actions, &attrs, args.data(), environ);
     if (rc == 0) groups_.insert(pid);
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -163,16 +161,13 @@ Status HeadlessBrowser::run(const std::vector<std::string>& argv, const fs::path
   bool ended = false;
   while (!ended && std::chrono::steady_clock::now() < deadline) {
     pid_t got = ::waitpid(pid, &status, WNOHANG);
-    if (got == pid || (got < 0 && errno != EINTR))
-      ended = true;
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (got == pid || (got < 0 && errno != EINTR)) ended = true;
+    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   // Helpers the browser left behind go too, whether it finished or not.
   ::kill(-pid, SIGKILL);
   if (!ended)
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   bool was_stopped;
   {
     std::lock_guard lock(mutex_);

@@ -1,9 +1,9 @@
 #pragma once
 // The host's preview: answers the window's `preview`, `shell.siteView`, `shell.serverWatch`,
 // `shell.serverRestart` and `shell.serverStop` with `shell.preview`, `shell.previewIdle`,
-// `shell.previewStatus`, `shell.previewReload`, `shell.serverInfo` and `shell.serverLog`. A plain site is served as
-// soon as its project is current; a dev server starts when the window asks. Whatever runs stops
-// when the project changes and when the host ends.
+// `shell.previewStatus`, `shell.previewReload`, `shell.serverInfo` and `shell.serverLog`. A plain
+// site is served as soon as its project is current; a dev server starts when the window asks.
+// Whatever runs stops when the project changes and when the host ends.
 
 #include <functional>
 #include <memory>

@@ -47,16 +47,20 @@ std::optional<std::string> site_check(const std::string& host, const std::string
   client.set_read_timeout(secs, 0);
   auto res = client.Get("/");
   const std::string advice = " — проверьте, что веб-сервер отдаёт каталог " + remote;
-  if (!res) return "сайт по адресу http://" + host + "/ не ответил (" + httplib::to_string(res.error()) + ")" + advice;
+  if (!res)
+    return "сайт по адресу http://" + host + "/ не ответил (" + httplib::to_string(res.error()) +
+           ")" + advice;
   if (res->status >= 400)
-    return "сайт по адресу http://" + host + "/ ответил кодом " + std::to_string(res->status) + advice;
+    return "сайт по адресу http://" + host + "/ ответил кодом " + std::to_string(res->status) +
+           advice;
   return std::nullopt;
 }
 
 }  // namespace
 
 PublishModule::PublishModule(Outbox& out, Workspace& workspace, fs::path store,
-                             std::function<void(const std::string&)> ask_agent, PublishSettings settings)
+                             std::function<void(const std::string&)> ask_agent,
+                             PublishSettings settings)
     : out_(out),
       workspace_(workspace),
       store_(std::move(store)),
@@ -107,15 +111,19 @@ void PublishModule::on_open(const json&) {
 }
 
 void PublishModule::on_service_only(const json&) {
-  out_.send({{"type", "publish.event"},
-             {"ev", failed_event(with_no_service(
-                        "Публикация на серверах Zezodo недоступна: выложите сайт на свой сервер по SSH."))}});
+  out_.send(
+      {{"type", "publish.event"},
+       {"ev",
+        failed_event(with_no_service(
+            "Публикация на серверах Zezodo недоступна: выложите сайт на свой сервер по SSH."))}});
 }
 
 void PublishModule::on_db(const json&) {
   out_.send({{"type", "publish.event"},
-             {"ev", {{"type", "db"}, {"ok", false},
-                     {"text", with_no_service("База данных создаётся на серверах платформы Zezodo.")}}}});
+             {"ev",
+              {{"type", "db"},
+               {"ok", false},
+               {"text", with_no_service("База данных создаётся на серверах платформы Zezodo.")}}}});
 }
 
 void PublishModule::on_check_domain(const json& m) {
@@ -139,7 +147,8 @@ void PublishModule::on_ssh(const json& m) {
   {
     std::lock_guard lock(mutex_);
     if (!running_project_.empty()) {
-      out_.send({{"type", "publish.event"}, {"ev", failed_event("Публикация уже идёт — дождитесь её окончания")}});
+      out_.send({{"type", "publish.event"},
+                 {"ev", failed_event("Публикация уже идёт — дождитесь её окончания")}});
       return;
     }
     running_project_ = project->id;
@@ -162,7 +171,8 @@ void PublishModule::on_host_key(const json& m) {
     return;
   }
   worker_.post([this, p = std::move(*pending)] {
-    if (Status s = publisher_.trust(p.keys); !s.ok()) return event(p.project.id, failed_event(s.error));
+    if (Status s = publisher_.trust(p.keys); !s.ok())
+      return event(p.project.id, failed_event(s.error));
     log_line("публикация: ключ сервера " + known_hosts_name(p.target) + " добавлен в known_hosts");
     run_ssh(p.project, p.target);
   });
@@ -171,8 +181,9 @@ void PublishModule::on_host_key(const json& m) {
 void PublishModule::on_fix(const json& m) {
   const std::string log = trim(text_of(m, "log"));
   if (log.empty()) return;
-  ask_agent_("Публикация сайта не удалась или нашла неполадку. Вот что сообщили сборка и сервер:\n\n" +
-             log + "\n\nНайди причину в проекте и исправь её, затем скажи, что можно публиковать снова.");
+  ask_agent_(
+      "Публикация сайта не удалась или нашла неполадку. Вот что сообщили сборка и сервер:\n\n" +
+      log + "\n\nНайди причину в проекте и исправь её, затем скажи, что можно публиковать снова.");
 }
 
 void PublishModule::run_ssh(const Project& project, const SshTarget& target) {
@@ -183,7 +194,9 @@ void PublishModule::run_ssh(const Project& project, const SshTarget& target) {
   auto outcome = publisher_.publish(
       project, target,
       [&](const Progress& p) {
-        event(project.id, {{"type", "progress"}, {"percent", p.percent}, {"step", p.step}, {"server", p.server}});
+        event(
+            project.id,
+            {{"type", "progress"}, {"percent", p.percent}, {"step", p.step}, {"server", p.server}});
       },
       *stop_);
   switch (outcome.end) {
@@ -197,8 +210,10 @@ void PublishModule::run_ssh(const Project& project, const SshTarget& target) {
         running_ = nullptr;
       }
       out_.send({{"type", "publish.event"},
-                 {"ev", {{"type", "hostKey"}, {"host", known_hosts_name(target)},
-                         {"fingerprints", keys.value->fingerprints}}}});
+                 {"ev",
+                  {{"type", "hostKey"},
+                   {"host", known_hosts_name(target)},
+                   {"fingerprints", keys.value->fingerprints}}}});
       return;
     }
     case PublishOutcome::End::failed:
@@ -207,9 +222,11 @@ void PublishModule::run_ssh(const Project& project, const SshTarget& target) {
     case PublishOutcome::End::done:
       break;
   }
-  event(project.id, {{"type", "progress"}, {"percent", 97}, {"step", "Проверяю сайт"}, {"server", true}});
+  event(project.id,
+        {{"type", "progress"}, {"percent", 97}, {"step", "Проверяю сайт"}, {"server", true}});
   const std::string url = "http://" + target.host + "/";
-  json done = {{"type", "done"}, {"label", "Свой сервер " + target.host}, {"url", url}, {"fixable", false}};
+  json done = {
+      {"type", "done"}, {"label", "Свой сервер " + target.host}, {"url", url}, {"fixable", false}};
   if (outcome.transferred >= 0) done["transferred"] = outcome.transferred;
   if (auto warning = site_check(target.host, target.remote_path, settings_.site_check_limit))
     done["warning"] = "файлы на сервере, но " + *warning;
@@ -274,8 +291,9 @@ void PublishModule::send_state() {
 json PublishModule::remembered(const std::string& project_id) const {
   std::lock_guard lock(mutex_);
   json all = read_json_or(store_, json::object());
-  return all.is_object() && all.contains(project_id) && all[project_id].is_object() ? all[project_id]
-                                                                                     : json::object();
+  return all.is_object() && all.contains(project_id) && all[project_id].is_object()
+             ? all[project_id]
+             : json::object();
 }
 
 void PublishModule::remember(const std::string& project_id, const json& fields) {
@@ -283,7 +301,8 @@ void PublishModule::remember(const std::string& project_id, const json& fields) 
   json all = read_json_or(store_, json::object());
   if (!all.is_object()) all = json::object();
   for (const auto& [k, v] : fields.items()) all[project_id][k] = v;
-  if (Status s = write_json_atomic(store_, all); !s.ok()) log_line("публикация: не сохранено: " + s.error);
+  if (Status s = write_json_atomic(store_, all); !s.ok())
+    log_line("публикация: не сохранено: " + s.error);
 }
 
 }  // namespace zhost::publish

@@ -63,9 +63,9 @@ class PublishModule : public Module {
   SshPublisher publisher_;
 
   mutable std::mutex mutex_;
-  std::string running_project_;          // the project being published, if any
-  json running_ = nullptr;               // its last progress
-  std::map<std::string, json> last_;     // the last finished event by project
+  std::string running_project_;       // the project being published, if any
+  json running_ = nullptr;            // its last progress
+  std::map<std::string, json> last_;  // the last finished event by project
   struct PendingKey {
     Project project;
     SshTarget target;

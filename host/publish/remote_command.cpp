@@ -38,9 +38,9 @@ std::string remote_swap_command(const RemoteFolders& f) {
                     previous = shell_quote(f.previous);
   // Should the second rename fail, the old version goes back where it was.
   return "rm -rf -- " + previous + " && { if [ -e " + site + " ]; then mv -- " + site + " " +
-         previous + " || exit 1; fi; } && { mv -- " + incoming + " " + site +
-         " || { if [ -e " + previous + " ]; then mv -- " + previous + " " + site +
-         "; fi; exit 1; }; } && rm -rf -- " + previous;
+         previous + " || exit 1; fi; } && { mv -- " + incoming + " " + site + " || { if [ -e " +
+         previous + " ]; then mv -- " + previous + " " + site + "; fi; exit 1; }; } && rm -rf -- " +
+         previous;
 }
 
 }  // namespace zhost::publish

@@ -49,7 +49,8 @@ CommandOutcome run(const std::vector<std::string>& args, const fs::path& cwd,
                    const std::function<void(std::string_view)>& on_output = {}) {
   CommandLimits limits;
   limits.time = limit;
-  return run_program(args, cwd, limits, on_output ? on_output : [](std::string_view) {}, stop);
+  return run_program(
+      args, cwd, limits, on_output ? on_output : [](std::string_view) {}, stop);
 }
 
 bool succeeded(const CommandOutcome& r) { return r.started && r.exit_code == 0 && !r.stopped; }
@@ -84,7 +85,8 @@ PublishOutcome SshPublisher::publish(const Project& project, const SshTarget& ta
     return o;
   };
   RunFolder folder;
-  if (!folder.ok()) return failed("Не удалось создать временную папку: " + std::string(std::strerror(errno)));
+  if (!folder.ok())
+    return failed("Не удалось создать временную папку: " + std::string(std::strerror(errno)));
   const fs::path config = folder.path() / "ssh_config";
   Status wrote = write_atomic(config, ssh_config_text(target, home_, known_hosts()), 0600);
   if (!wrote.ok()) return failed("Не удалось записать настройки SSH: " + wrote.error);
@@ -120,12 +122,14 @@ PublishOutcome SshPublisher::publish(const Project& project, const SshTarget& ta
     if (stop.stopped()) return stopped();
     if (!built.started) return failed("Сборка не запустилась: " + built.error);
     if (built.timed_out)
-      return failed("Сборка не уложилась в " +
-                    std::to_string(std::chrono::duration_cast<std::chrono::minutes>(settings_.build_limit).count()) +
-                    " мин. и остановлена");
+      return failed(
+          "Сборка не уложилась в " +
+          std::to_string(
+              std::chrono::duration_cast<std::chrono::minutes>(settings_.build_limit).count()) +
+          " мин. и остановлена");
     if (built.exit_code != 0)
-      return failed("Ошибка сборки (npm run build, код " + std::to_string(built.exit_code) + "):\n" +
-                    tail_of(built.output, 1500));
+      return failed("Ошибка сборки (npm run build, код " + std::to_string(built.exit_code) +
+                    "):\n" + tail_of(built.output, 1500));
     auto output = build_output(project.root);
     if (!output.ok()) return failed(output.error);
     source = *output.value;
@@ -136,7 +140,8 @@ PublishOutcome SshPublisher::publish(const Project& project, const SshTarget& ta
   std::string list;
   for (const std::string& f : *files.value) list += f + '\0';
   const fs::path list_file = folder.path() / "files";
-  if (Status s = write_atomic(list_file, list, 0600); !s.ok()) return failed("Не удалось записать список файлов: " + s.error);
+  if (Status s = write_atomic(list_file, list, 0600); !s.ok())
+    return failed("Не удалось записать список файлов: " + s.error);
 
   progress({30, "Загружаю файлы на сервер", false});
   std::vector<std::string> rsync = {"rsync", "-lpt", "--chmod=D755,F644", "--protect-args",
@@ -146,22 +151,27 @@ PublishOutcome SshPublisher::publish(const Project& project, const SshTarget& ta
                                     "-e", "ssh -F " + config.string()};
   if (has_site) {
     const std::size_t slash = target.remote_path.rfind('/');
-    rsync.push_back("--link-dest=../" + target.remote_path.substr(slash == std::string::npos ? 0 : slash + 1));
+    rsync.push_back("--link-dest=../" +
+                    target.remote_path.substr(slash == std::string::npos ? 0 : slash + 1));
   }
-  if (settings_.upload_kbps > 0) rsync.push_back("--bwlimit=" + std::to_string(settings_.upload_kbps));
+  if (settings_.upload_kbps > 0)
+    rsync.push_back("--bwlimit=" + std::to_string(settings_.upload_kbps));
   rsync.push_back(source.string() + "/");
   rsync.push_back(std::string(kSshAlias) + ":" + remote.incoming + "/");
   static const std::regex percent_re(R"((\d{1,3})%)");
   int last_percent = -1;
-  CommandOutcome uploaded = run(rsync, project.root, settings_.upload_limit, stop, [&](std::string_view piece) {
-    const std::string text(piece);
-    int found = -1;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), percent_re); it != std::sregex_iterator(); ++it)
-      found = std::min(100, std::stoi((*it)[1].str()));
-    if (found < 0 || found == last_percent) return;
-    last_percent = found;
-    progress({30 + found * 60 / 100, "Загружаю файлы на сервер: " + std::to_string(found) + "%", false});
-  });
+  CommandOutcome uploaded =
+      run(rsync, project.root, settings_.upload_limit, stop, [&](std::string_view piece) {
+        const std::string text(piece);
+        int found = -1;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), percent_re);
+             it != std::sregex_iterator(); ++it)
+          found = std::min(100, std::stoi((*it)[1].str()));
+        if (found < 0 || found == last_percent) return;
+        last_percent = found;
+        progress({30 + found * 60 / 100, "Загружаю файлы на сервер: " + std::to_string(found) + "%",
+                  false});
+      });
   if (stop.stopped()) return stopped();
   if (!uploaded.started) return failed("Не удалось запустить rsync: " + uploaded.error);
   if (uploaded.timed_out) return failed("Загрузка на сервер не уложилась во время и остановлена");
@@ -176,14 +186,16 @@ PublishOutcome SshPublisher::publish(const Project& project, const SshTarget& ta
   PublishOutcome o;
   o.end = PublishOutcome::End::done;
   o.transferred = transferred;
-  log_line("публикация по SSH: " + target.host + ", файлов передано: " + std::to_string(transferred));
+  log_line("публикация по SSH: " + target.host +
+           ", файлов передано: " + std::to_string(transferred));
   return o;
 }
 
 Outcome<HostKeys> SshPublisher::scan(const SshTarget& target, StopSignal& stop) const {
   using R = Outcome<HostKeys>;
-  CommandOutcome scanned = run({"ssh-keyscan", "-T", "10", "-p", std::to_string(target.port), "--", target.host},
-                               home_, std::chrono::seconds(30), stop);
+  CommandOutcome scanned =
+      run({"ssh-keyscan", "-T", "10", "-p", std::to_string(target.port), "--", target.host}, home_,
+          std::chrono::seconds(30), stop);
   if (!scanned.started) return R::failure("Не удалось запустить ssh-keyscan: " + scanned.error);
   HostKeys keys;
   const std::string name = known_hosts_name(target);
@@ -201,15 +213,19 @@ Outcome<HostKeys> SshPublisher::scan(const SshTarget& target, StopSignal& stop) 
   if (keys.lines.empty())
     return R::failure("Сервер " + target.host + " не назвал свой ключ SSH: проверьте адрес и порт");
   RunFolder folder;
-  if (!folder.ok()) return R::failure("Не удалось создать временную папку: " + std::string(std::strerror(errno)));
+  if (!folder.ok())
+    return R::failure("Не удалось создать временную папку: " + std::string(std::strerror(errno)));
   std::string text;
   for (const auto& l : keys.lines) text += l + "\n";
-  if (Status s = write_atomic(folder.path() / "keys", text, 0600); !s.ok()) return R::failure(s.error);
+  if (Status s = write_atomic(folder.path() / "keys", text, 0600); !s.ok())
+    return R::failure(s.error);
   CommandOutcome listed = run({"ssh-keygen", "-l", "-f", (folder.path() / "keys").string()}, home_,
                               std::chrono::seconds(30), stop);
-  if (!succeeded(listed)) return R::failure("Не удалось прочитать ключ сервера: " + trim(listed.output));
+  if (!succeeded(listed))
+    return R::failure("Не удалось прочитать ключ сервера: " + trim(listed.output));
   static const std::regex fp(R"((SHA256:\S+).*(\([A-Z0-9-]+\)))");
-  for (auto it = std::sregex_iterator(listed.output.begin(), listed.output.end(), fp); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(listed.output.begin(), listed.output.end(), fp);
+       it != std::sregex_iterator(); ++it)
     keys.fingerprints.push_back((*it)[1].str() + " " + (*it)[2].str());
   return R::success(keys);
 }
@@ -223,7 +239,8 @@ Status SshPublisher::trust(const HostKeys& keys) const {
     ::chmod(dir.c_str(), 0700);
   }
   int fd = ::open(known_hosts().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return Status::failure("Не удалось записать known_hosts: " + std::string(std::strerror(errno)));
+  if (fd < 0)
+    return Status::failure("Не удалось записать known_hosts: " + std::string(std::strerror(errno)));
   std::string text;
   // A file that does not end its last line would glue our first line onto it.
   if (::lseek(fd, 0, SEEK_END) > 0) {

@@ -26,7 +26,7 @@ using OnProgress = std::function<void(const Progress&)>;
 struct PublishOutcome {
   enum class End { done, failed, unknown_host, stopped };
   End end = End::failed;
-  std::string text;  // why it failed
+  std::string text;      // why it failed
   int transferred = -1;  // files that travelled, when rsync said
 };
 

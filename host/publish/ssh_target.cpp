@@ -60,7 +60,8 @@ Outcome<int> port_of(const json& t) {
 // ssh configuration line (which reads quotes, backslashes and "%" as its own syntax).
 Outcome<fs::path> key_of(const std::string& typed, const fs::path& home) {
   fs::path path = typed;
-  if (typed == "~" || typed.rfind("~/", 0) == 0) path = home / typed.substr(std::min<std::size_t>(2, typed.size()));
+  if (typed == "~" || typed.rfind("~/", 0) == 0)
+    path = home / typed.substr(std::min<std::size_t>(2, typed.size()));
   if (path.is_relative()) path = home / path;
   std::error_code ec;
   fs::path real = fs::canonical(path, ec);
@@ -69,12 +70,15 @@ Outcome<fs::path> key_of(const std::string& typed, const fs::path& home) {
   auto rel = real.lexically_relative(home_real);
   if (ec || rel.empty() || *rel.begin() == "..")
     return Outcome<fs::path>::failure("Ключ должен лежать в домашней папке");
-  if (!fs::is_regular_file(real, ec)) return Outcome<fs::path>::failure("Ключ — это не файл: " + real.string());
+  if (!fs::is_regular_file(real, ec))
+    return Outcome<fs::path>::failure("Ключ — это не файл: " + real.string());
   int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Outcome<fs::path>::failure("Ключ не читается: " + std::string(std::strerror(errno)));
+  if (fd < 0)
+    return Outcome<fs::path>::failure("Ключ не читается: " + std::string(std::strerror(errno)));
   ::close(fd);
   if (real.string().find_first_of("\"\\\n\r") != std::string::npos)
-    return Outcome<fs::path>::failure("Путь к ключу с кавычками или обратной косой чертой не подходит");
+    return Outcome<fs::path>::failure(
+        "Путь к ключу с кавычками или обратной косой чертой не подходит");
   return Outcome<fs::path>::success(real);
 }
 
@@ -82,7 +86,8 @@ Outcome<std::string> remote_path_of(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   auto bad = [](const char* why) { return Outcome<std::string>::failure(why); };
   if (path.empty()) return bad("Укажите адрес сервера и каталог на нём");
-  if (path == "/" || path == "~") return bad("Каталог сайта не может быть корнем сервера или домашней папкой");
+  if (path == "/" || path == "~")
+    return bad("Каталог сайта не может быть корнем сервера или домашней папкой");
   for (unsigned char c : path)
     if (c < 0x20 || c == 0x7f) return bad("В каталоге на сервере есть управляющие символы");
   std::size_t from = 0;
@@ -166,7 +171,8 @@ std::string ssh_config_text(const SshTarget& t, const fs::path& home, const fs::
     for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
       const fs::path key = home / ".ssh" / name;
       std::error_code ec;
-      if (fs::is_regular_file(key, ec) && key.string().find_first_of("\"\\\n\r") == std::string::npos)
+      if (fs::is_regular_file(key, ec) &&
+          key.string().find_first_of("\"\\\n\r") == std::string::npos)
         c += "  IdentityFile " + config_value(key.string()) + "\n";
     }
   }

@@ -25,11 +25,15 @@ TEST(Attachments, ChipsForWhatTheUserAddsAndTheAgentTakesThemAll) {
 
   auto send = [&](json m) { ASSERT_TRUE(attachments.handle(m)); };
   send({{"type", "shell.attachPaths"},
-        {"paths", {(home.home() / "site" / "index.html").string(), (home.home() / "site" / "img").string(),
-                   (home.home() / "site" / "img" / "Logo.PNG").string(), (home.outside() / "secret.txt").string()}}});
+        {"paths",
+         {(home.home() / "site" / "index.html").string(), (home.home() / "site" / "img").string(),
+          (home.home() / "site" / "img" / "Logo.PNG").string(),
+          (home.outside() / "secret.txt").string()}}});
   send({{"type", "shell.attachText"}, {"name", "app.js:3–5"}, {"content", "let x = 1;"}});
   send({{"type", "shell.attachElement"}, {"info", {{"selector", "h1#title"}, {"tag", "h1"}}}});
-  send({{"type", "attachData"}, {"name", "../../снимок.png"}, {"data", "data:image/png;base64,aGVsbG8="}});
+  send({{"type", "attachData"},
+        {"name", "../../снимок.png"},
+        {"data", "data:image/png;base64,aGVsbG8="}});
   send({{"type", "attachData"}, {"name", "x.png"}, {"data", "data:image/png;base64,***"}});
   send({{"type", "attach"}});
   worker.drain();
@@ -37,9 +41,11 @@ TEST(Attachments, ChipsForWhatTheUserAddsAndTheAgentTakesThemAll) {
   auto chips = out.of("attached");
   ASSERT_EQ(chips.size(), 6u);
   std::vector<std::string> shown;
-  for (const auto& c : chips) shown.push_back(c["kind"].get<std::string>() + " " + c["text"].get<std::string>());
-  EXPECT_EQ(shown, (std::vector<std::string>{"file index.html", "folder img/", "image Logo.PNG", "text app.js:3–5",
-                                             "element ◎ h1#title", "image снимок.png"}));
+  for (const auto& c : chips)
+    shown.push_back(c["kind"].get<std::string>() + " " + c["text"].get<std::string>());
+  EXPECT_EQ(shown, (std::vector<std::string>{"file index.html", "folder img/", "image Logo.PNG",
+                                             "text app.js:3–5", "element ◎ h1#title",
+                                             "image снимок.png"}));
   EXPECT_EQ(chips[4]["focus"], true);
   EXPECT_EQ(out.of("error").size(), 2u);  // outside the home folder; unreadable data
   EXPECT_EQ(out.of("shell.pickFiles").size(), 1u);
@@ -110,8 +116,13 @@ TEST(Attachments, DesignPinsAndTextEditsBecomeTheNextTasksAttachments) {
 
   json pins = json::array();
   for (int i = 0; i < 45; ++i)
-    pins.push_back({{"n", i + 1}, {"note", std::string(5000, 'a')}, {"selector", "main > h1"},
-                    {"page", "/"}, {"tag", "h1"}, {"text", "Привет"}, {"onclick", "evil()"}});
+    pins.push_back({{"n", i + 1},
+                    {"note", std::string(5000, 'a')},
+                    {"selector", "main > h1"},
+                    {"page", "/"},
+                    {"tag", "h1"},
+                    {"text", "Привет"},
+                    {"onclick", "evil()"}});
   pins.push_back("not a pin");
   send({{"type", "shell.sendPins"}, {"items", pins}});
   send({{"type", "shell.sendPins"}, {"items", json::array()}});

@@ -25,9 +25,15 @@ TEST_F(Conversations, FirstEntryStoresAndNamesTheConversation) {
   EXPECT_FALSE(store.find(project, id));
   EXPECT_EQ(*store.entries(project, id).value, json::array());
 
-  ASSERT_TRUE(store.append(project, id, {{"kind", "user"}, {"text", "  Лендинг для кофейни\nс меню"}}).ok());
+  ASSERT_TRUE(
+      store.append(project, id, {{"kind", "user"}, {"text", "  Лендинг для кофейни\nс меню"}})
+          .ok());
   ASSERT_TRUE(store.append(project, id, {{"kind", "tool"}, {"text", "read_file {}"}}).ok());
-  ASSERT_TRUE(store.append(project, id, {{"kind", "final"}, {"text", "Готово"}, {"ts", "2025-01-01T00:00:00.000Z"}}).ok());
+  ASSERT_TRUE(
+      store
+          .append(project, id,
+                  {{"kind", "final"}, {"text", "Готово"}, {"ts", "2025-01-01T00:00:00.000Z"}})
+          .ok());
 
   auto info = store.find(project, id);
   ASSERT_TRUE(info);
@@ -35,7 +41,7 @@ TEST_F(Conversations, FirstEntryStoresAndNamesTheConversation) {
   EXPECT_EQ(info->messages, 2u);  // user and final, not the tool step
   json entries = *store.entries(project, id).value;
   ASSERT_EQ(entries.size(), 3u);
-  EXPECT_TRUE(entries[0]["ts"].is_string());  // filled in
+  EXPECT_TRUE(entries[0]["ts"].is_string());                // filled in
   EXPECT_EQ(entries[2]["ts"], "2025-01-01T00:00:00.000Z");  // kept
 
   // Another store over the same folder (a restarted host) reads the same.
@@ -61,7 +67,8 @@ TEST_F(Conversations, ListsNewestFirstAndLongTitlesAreCut) {
 
 TEST_F(Conversations, RefusesIdsThatWouldNameAPath) {
   ConversationStore store(folder);
-  for (const std::string& bad : std::vector<std::string>{"../x", "a/b", "", ".", std::string(65, 'a'), "имя"}) {
+  for (const std::string& bad :
+       std::vector<std::string>{"../x", "a/b", "", ".", std::string(65, 'a'), "имя"}) {
     EXPECT_FALSE(store.append(project, bad, {{"kind", "user"}, {"text", "x"}}).ok()) << bad;
     EXPECT_FALSE(store.append(bad, "c1", {{"kind", "user"}, {"text", "x"}}).ok()) << bad;
   }
@@ -73,14 +80,16 @@ TEST_F(Conversations, DeletedConversationIsNotBroughtBackByALateEntry) {
   ConversationStore store(folder);
   ASSERT_TRUE(store.append(project, "c1", {{"kind", "user"}, {"text", "x"}}).ok());
   ASSERT_TRUE(store.remove(project, "c1").ok());
-  EXPECT_EQ(store.append(project, "c1", {{"kind", "final"}, {"text", "late"}}).error, "беседа удалена");
+  EXPECT_EQ(store.append(project, "c1", {{"kind", "final"}, {"text", "late"}}).error,
+            "беседа удалена");
   EXPECT_TRUE(store.list(project).empty());
   EXPECT_FALSE(fs::exists(folder / project / "c1.json"));
 }
 
 TEST_F(Conversations, DamagedFileIsSkippedNotFatal) {
   TempHome::write(folder / project / "broken.json", "{\"entries\": [");
-  TempHome::write(folder / project / "ok.json", R"({"title":"t","entries":[{"kind":"user","text":"x"},5]})");
+  TempHome::write(folder / project / "ok.json",
+                  R"({"title":"t","entries":[{"kind":"user","text":"x"},5]})");
   ConversationStore store(folder);
   auto list = store.list(project);
   ASSERT_EQ(list.size(), 1u);

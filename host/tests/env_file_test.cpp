@@ -98,13 +98,14 @@ TEST(Gitignore, DecidesWhetherAKeysFileIsExcluded) {
       {"*.local\n", ".env.local", true},
       {"**/.env\n", ".env", true},
       {"*\n!.env\n", ".env", false},
-      {".env/\n", ".env", false},      // folders only
+      {".env/\n", ".env", false},        // folders only
       {"config/.env\n", ".env", false},  // another folder's file
       {"# .env\n", ".env", false},
       {".env.local\n", ".env", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(gitignore_excludes(c.gitignore, c.file), c.excluded) << c.gitignore << " / " << c.file;
+    EXPECT_EQ(gitignore_excludes(c.gitignore, c.file), c.excluded)
+        << c.gitignore << " / " << c.file;
 }
 
 }  // namespace

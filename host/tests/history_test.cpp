@@ -1,5 +1,5 @@
-#include "workspace/version_history.h"
 #include "workspace/history_module.h"
+#include "workspace/version_history.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +100,8 @@ TEST_F(HistoryTest, SavesListsDiffsAndRestoresAsANewVersion) {
   std::vector<std::string> first_files;
   auto changed = history->files(versions[1].sha);
   for (const auto& f : *changed.value) first_files.push_back(f.status + " " + f.path);
-  EXPECT_EQ(first_files, (std::vector<std::string>{"A .env.example", "A index.html", "A style.css"}));
+  EXPECT_EQ(first_files,
+            (std::vector<std::string>{"A .env.example", "A index.html", "A style.css"}));
 
   auto diff = history->diff(versions[0].sha, "index.html");
   ASSERT_TRUE(diff.ok()) << diff.error;
@@ -161,7 +162,8 @@ TEST_F(HistoryTest, LeavesTheProjectsOwnRepositoryAlone) {
   EXPECT_FALSE(fs::exists(project / ".git" / "refs" / "heads" / "main"));
   auto changed = history->files(history->versions(1).value->at(0).sha);
   ASSERT_TRUE(changed.ok()) << changed.error;
-  for (const auto& f : *changed.value) EXPECT_EQ(f.path.rfind(".git/", 0), std::string::npos) << f.path;
+  for (const auto& f : *changed.value)
+    EXPECT_EQ(f.path.rfind(".git/", 0), std::string::npos) << f.path;
 }
 
 TEST_F(HistoryTest, PushesWithoutEverOverwritingTheRemote) {

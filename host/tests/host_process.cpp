@@ -139,7 +139,7 @@ json HostProcess::wait_for(const std::function<bool(const json&)>& pred, std::si
 }
 
 json HostProcess::wait_type(const std::string& type, std::size_t since,
-                           std::chrono::milliseconds timeout) {
+                            std::chrono::milliseconds timeout) {
   return wait_for(of_type(type), since, timeout);
 }
 

@@ -37,8 +37,8 @@ class HostProcess {
   // Standard error so far (the host's log).
   std::string log();
 
-  void kill();              // SIGKILL, as at the application's exit
-  int close_and_wait();     // end of input; the exit status
+  void kill();           // SIGKILL, as at the application's exit
+  int close_and_wait();  // end of input; the exit status
 
   // The application's side of service requests: an in-memory keychain, a recorded Trash.
   std::map<std::string, std::string> keychain();

@@ -58,7 +58,8 @@ TEST_F(Project, KeysAreSetRevealedDeletedAndRestoredWithoutLeaking) {
   EXPECT_EQ(row(env, "DB_URL")["status"], "missing");
   EXPECT_EQ(row(env, "DB_URL")["required"], true);
 
-  env = ask({{"type", "shell.envSet"}, {"name", "API_KEY"}, {"value", secret}, {"file", ".env"}}, "shell.env");
+  env = ask({{"type", "shell.envSet"}, {"name", "API_KEY"}, {"value", secret}, {"file", ".env"}},
+            "shell.env");
   EXPECT_EQ(row(env, "API_KEY")["status"], "set");
   EXPECT_EQ(row(env, "API_KEY")["masked"], "sk-l••••YZ");
   EXPECT_EQ(row(env, "API_KEY")["remembered"], true);
@@ -86,7 +87,8 @@ TEST_F(Project, KeysAreSetRevealedDeletedAndRestoredWithoutLeaking) {
   env = ask({{"type", "shell.envDelete"}, {"name", "API_KEY"}}, "shell.env");
   EXPECT_EQ(row(env, "API_KEY")["status"], "missing");
   EXPECT_TRUE(host->keychain().empty());
-  EXPECT_EQ(ask({{"type", "shell.envReveal"}, {"name", "API_KEY"}}, "shell.envValue")["value"], nullptr);
+  EXPECT_EQ(ask({{"type", "shell.envReveal"}, {"name", "API_KEY"}}, "shell.envValue")["value"],
+            nullptr);
 
   // Only an explicit reveal ever carries the value: no list, no log.
   int carrying = 0;
@@ -103,9 +105,9 @@ TEST_F(Project, TheWatchedTabFollowsTheDiskUntilHidden) {
   ask({{"type", "shell.envWatch"}, {"on", true}}, "shell.env");
   std::size_t mark = host->count();
   TempHome::write(site / ".env", "ADDED_BY_AGENT=1\n");
-  json env = host->wait_for([](const json& m) {
-    return m.value("type", "") == "shell.env" && m["rows"].size() == 1;
-  }, mark, std::chrono::seconds(5));
+  json env = host->wait_for(
+      [](const json& m) { return m.value("type", "") == "shell.env" && m["rows"].size() == 1; },
+      mark, std::chrono::seconds(5));
   ASSERT_FALSE(env.is_null());
   EXPECT_EQ(row(env, "ADDED_BY_AGENT")["status"], "set");
 
@@ -123,12 +125,14 @@ TEST_F(Project, KeyNamesAndFilesAreChecked) {
   } cases[] = {
       {{{"type", "shell.envSet"}, {"name", "api key"}, {"value", "x"}, {"file", ".env"}},
        "Имя ключа — латинские заглавные буквы, цифры и «_», например API_KEY."},
-      {{{"type", "shell.envSet"}, {"name", "A"}, {"value", nullptr}, {"file", ".env"}}, "Нет значения ключа."},
+      {{{"type", "shell.envSet"}, {"name", "A"}, {"value", nullptr}, {"file", ".env"}},
+       "Нет значения ключа."},
       {{{"type", "shell.envRestore"}, {"name", "NEVER_SET"}}, "В связке ключей нет «NEVER_SET»."},
   };
   for (const auto& c : cases) EXPECT_EQ(ask(c.request, "shell.envError")["text"], c.error);
   // Any other file name falls back to .env; nothing is written elsewhere.
-  ask({{"type", "shell.envSet"}, {"name", "A"}, {"value", "1"}, {"file", "../../.bashrc"}}, "shell.env");
+  ask({{"type", "shell.envSet"}, {"name", "A"}, {"value", "1"}, {"file", "../../.bashrc"}},
+      "shell.env");
   EXPECT_EQ(TempHome::read(site / ".env"), "A=1\n");
   EXPECT_FALSE(fs::exists(home.home() / ".bashrc"));
 }
@@ -146,7 +150,8 @@ TEST_F(Project, HistoryRoundTripThroughTheWindowsMessages) {
   EXPECT_EQ(vcs["versions"][0]["message"], "Первая");
   EXPECT_EQ(vcs["versions"][0]["author"], "user");
   EXPECT_EQ(vcs["note"], "Версия сохранена");
-  EXPECT_EQ(ask({{"type", "vcs.save"}, {"message", ""}}, "shell.vcs")["note"], "Изменений нет — сохранять нечего");
+  EXPECT_EQ(ask({{"type", "vcs.save"}, {"message", ""}}, "shell.vcs")["note"],
+            "Изменений нет — сохранять нечего");
   std::string first = vcs["versions"][0]["sha"];
 
   json files = ask({{"type", "vcs.files"}, {"sha", first}}, "shell.vcsFiles");
@@ -163,21 +168,34 @@ TEST_F(Project, HistoryRoundTripThroughTheWindowsMessages) {
   EXPECT_EQ(TempHome::read(site / "index.html"), "<h1>one</h1>\n");
   EXPECT_EQ(TempHome::read(site / ".env"), "API_KEY=secret\n");
 
-  EXPECT_EQ(ask({{"type", "vcs.files"}, {"sha", "zzz"}}, "shell.vcs.error")["text"], "нет такой версии");
-  EXPECT_EQ(ask({{"type", "vcs.storage"}, {"storage", "own"}, {"url", "http://x/y.git"}, {"token", "t"}},
-                "shell.vcs.error")["text"], "Нужен адрес репозитория, начинающийся с https://");
-  EXPECT_EQ(ask({{"type", "vcs.storage"}, {"storage", "own"}, {"url", "https://127.0.0.1:9/me/site.git"}, {"token", ""}},
-                "shell.vcs.error")["text"], "Нужен токен доступа к репозиторию.");
+  EXPECT_EQ(ask({{"type", "vcs.files"}, {"sha", "zzz"}}, "shell.vcs.error")["text"],
+            "нет такой версии");
+  EXPECT_EQ(
+      ask({{"type", "vcs.storage"}, {"storage", "own"}, {"url", "http://x/y.git"}, {"token", "t"}},
+          "shell.vcs.error")["text"],
+      "Нужен адрес репозитория, начинающийся с https://");
+  EXPECT_EQ(ask({{"type", "vcs.storage"},
+                 {"storage", "own"},
+                 {"url", "https://127.0.0.1:9/me/site.git"},
+                 {"token", ""}},
+                "shell.vcs.error")["text"],
+            "Нужен токен доступа к репозиторию.");
 
   // A repository with a token: the token goes to the keychain, never into the project.
   std::size_t mark = host->count();
-  host->send({{"type", "vcs.storage"}, {"storage", "own"}, {"url", "https://127.0.0.1:9/me/site.git"}, {"token", "ghp_token123"}});
-  json pushed = host->wait_for([](const json& m) { return m.value("type", "") == "shell.vcs" && m.contains("remote"); }, mark);
+  host->send({{"type", "vcs.storage"},
+              {"storage", "own"},
+              {"url", "https://127.0.0.1:9/me/site.git"},
+              {"token", "ghp_token123"}});
+  json pushed = host->wait_for(
+      [](const json& m) { return m.value("type", "") == "shell.vcs" && m.contains("remote"); },
+      mark);
   EXPECT_EQ(pushed["storage"], "own");
   EXPECT_EQ(pushed["tokenSaved"], true);
   EXPECT_EQ(pushed["remote"]["state"], "error");  // nothing listens there
   bool token_in_keychain = false;
-  for (const auto& [key, value] : host->keychain()) token_in_keychain = token_in_keychain || value == "ghp_token123";
+  for (const auto& [key, value] : host->keychain())
+    token_in_keychain = token_in_keychain || value == "ghp_token123";
   EXPECT_TRUE(token_in_keychain);
   EXPECT_EQ(host->log().find("ghp_token123"), std::string::npos);
 }
@@ -185,7 +203,8 @@ TEST_F(Project, HistoryRoundTripThroughTheWindowsMessages) {
 TEST_F(Project, DeletionPlansThenRemovesEverythingOfTheProject) {
   TempHome::write(site / "a" / "b.txt", "12345");
   ask({{"type", "rename"}, {"title", "Беседа"}}, "tabs");
-  ask({{"type", "shell.envSet"}, {"name", "API_KEY"}, {"value", "v"}, {"file", ".env"}}, "shell.env");
+  ask({{"type", "shell.envSet"}, {"name", "API_KEY"}, {"value", "v"}, {"file", ".env"}},
+      "shell.env");
 
   json plan = ask({{"type", "project.deletePlan"}, {"path", site.string()}}, "shell.deletePlan");
   EXPECT_EQ(plan["name"], "site");
@@ -194,7 +213,8 @@ TEST_F(Project, DeletionPlansThenRemovesEverythingOfTheProject) {
   EXPECT_EQ(plan["keys"], json::array({"API_KEY"}));
   EXPECT_FALSE(plan.contains("blocked"));
 
-  json refused = ask({{"type", "project.delete"}, {"path", site.string()}, {"confirm", "Site"}}, "shell.deleteResult");
+  json refused = ask({{"type", "project.delete"}, {"path", site.string()}, {"confirm", "Site"}},
+                     "shell.deleteResult");
   EXPECT_EQ(refused["ok"], false);
   EXPECT_TRUE(fs::exists(site));
 
@@ -203,16 +223,17 @@ TEST_F(Project, DeletionPlansThenRemovesEverythingOfTheProject) {
   EXPECT_EQ(host->wait_type("shell.deleteResult", mark)["ok"], true);
   EXPECT_EQ(host->trashed(), std::vector<std::string>{site.string()});
   EXPECT_TRUE(host->keychain().empty());
-  json projects = host->wait_for([](const json& m) {
-    return m.value("type", "") == "shell.projects" && m["items"].empty();
-  }, mark);
+  json projects = host->wait_for(
+      [](const json& m) { return m.value("type", "") == "shell.projects" && m["items"].empty(); },
+      mark);
   EXPECT_EQ(projects["current"], "");
   fs::path data = home.home() / ".local" / "share" / "ri.zorevo.desktop";
   EXPECT_TRUE(fs::is_empty(data / "conversations") || !fs::exists(data / "conversations"));
 
   // The home folder itself is never a deletable project.
   host->send({{"type", "shell.openProject"}, {"path", home.home().string()}});
-  json blocked = ask({{"type", "project.deletePlan"}, {"path", home.home().string()}}, "shell.deletePlan");
+  json blocked =
+      ask({{"type", "project.deletePlan"}, {"path", home.home().string()}}, "shell.deletePlan");
   EXPECT_TRUE(blocked.contains("blocked")) << blocked.dump();
 }
 

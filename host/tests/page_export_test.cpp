@@ -162,10 +162,8 @@ TEST_F(PageExportTest, ThePageOnScreenBecomesAPdfInTheProjectAndAPictureInTheCha
   // The busy look went on when the export was taken and off before the notice.
   std::vector<std::string> pdf_steps;
   for (const auto& m : out_.all())
-    if (m["type"] == "shell.pdfBusy")
-      pdf_steps.push_back(m["on"] ? "on" : "off");
-    else if (m["type"] == "shell.pdfDone")
-      pdf_steps.push_back("done");
+    if (m["type"] == "shell.pdfBusy") pdf_steps.push_back(m["on"] ? "on" : "off");
+    else if (m["type"] == "shell.pdfDone") pdf_steps.push_back("done");
   EXPECT_EQ(pdf_steps, (std::vector<std::string>{"on", "off", "done"}));
 
   // A second export of the same page keeps the first file.

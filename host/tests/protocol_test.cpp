@@ -53,13 +53,13 @@ TEST(Protocol, StartUpAnswersMakeBothPagesUsable) {
 TEST(Protocol, BadInputIsDroppedAndTheHostGoesOn) {
   TempHome home;
   HostProcess host(home.home());
-  for (const char* line : {"garbage", "[1,2]", "{\"type\":5}", "{\"type\":", "", "   ",
-                           "{\"type\":\"no.such.type\",\"password\":\"hunter22\"}",
-                           "{\"type\":\"shell.listFiles\",\"dir\":{\"x\":1}}",
-                           "{\"type\":\"shell.readFile\"}", "{\"type\":\"switchTab\",\"id\":[]}",
-                           "{\"type\":\"shell.openSession\",\"id\":\"../../x\"}",
-                           "{\"rpcResult\":\"h999\",\"ok\":true}",
-                           "{\"type\":\"shell.writeFile\",\"path\":5,\"text\":null}"})
+  for (const char* line :
+       {"garbage", "[1,2]", "{\"type\":5}", "{\"type\":", "", "   ",
+        "{\"type\":\"no.such.type\",\"password\":\"hunter22\"}",
+        "{\"type\":\"shell.listFiles\",\"dir\":{\"x\":1}}", "{\"type\":\"shell.readFile\"}",
+        "{\"type\":\"switchTab\",\"id\":[]}", "{\"type\":\"shell.openSession\",\"id\":\"../../x\"}",
+        "{\"rpcResult\":\"h999\",\"ok\":true}",
+        "{\"type\":\"shell.writeFile\",\"path\":5,\"text\":null}"})
     host.send_raw(line);
   host.send({{"type", "shell.ready"}});
   EXPECT_FALSE(host.wait_type("shell.projects").is_null());
@@ -77,15 +77,25 @@ TEST(Protocol, WhatNeedsTheServiceIsRefusedClearly) {
     std::string answer_type;
     std::function<std::string(const json&)> text;
   } cases[] = {
-      {{{"type", "shell.login"}, {"email", "a@b.c"}, {"password", "hunter22"}}, "shell.auth",
+      {{{"type", "shell.login"}, {"email", "a@b.c"}, {"password", "hunter22"}},
+       "shell.auth",
        [](const json& m) { return m["stage"] == "error" ? m["text"].get<std::string>() : ""; }},
-      {{{"type", "publish.db"}, {"name", "x"}}, "publish.event",
-       [](const json& m) { return m["ev"]["type"] == "db" ? m["ev"]["text"].get<std::string>() : ""; }},
-      {{{"type", "publish.start"}, {"name", "x"}, {"domain", ""}}, "publish.event",
-       [](const json& m) { return m["ev"]["type"] == "failed" ? m["ev"]["text"].get<std::string>() : ""; }},
-      {{{"type", "report.send"}, {"kind", "rating"}, {"text", "ok"}}, "report.result",
+      {{{"type", "publish.db"}, {"name", "x"}},
+       "publish.event",
+       [](const json& m) {
+         return m["ev"]["type"] == "db" ? m["ev"]["text"].get<std::string>() : "";
+       }},
+      {{{"type", "publish.start"}, {"name", "x"}, {"domain", ""}},
+       "publish.event",
+       [](const json& m) {
+         return m["ev"]["type"] == "failed" ? m["ev"]["text"].get<std::string>() : "";
+       }},
+      {{{"type", "report.send"}, {"kind", "rating"}, {"text", "ok"}},
+       "report.result",
        [](const json& m) { return m["ok"] == false ? m["error"].get<std::string>() : ""; }},
-      {{{"type", "support.forum"}, {"path", "/"}}, "error", [](const json& m) { return m["text"].get<std::string>(); }},
+      {{{"type", "support.forum"}, {"path", "/"}},
+       "error",
+       [](const json& m) { return m["text"].get<std::string>(); }},
   };
   for (const auto& c : cases) {
     std::size_t mark = host.count();
@@ -99,7 +109,8 @@ TEST(Protocol, WhatNeedsTheServiceIsRefusedClearly) {
   host.send({{"type", "shell.openProject"}, {"path", home.home().string()}});
   ASSERT_FALSE(host.wait_type("shell.projects", mark).is_null());
   host.send({{"type", "vcs.storage"}, {"storage", "zezodo"}, {"url", ""}, {"token", ""}});
-  EXPECT_NE(host.wait_type("shell.vcs.error", mark)["text"].get<std::string>().find("Сервер Zezodo недоступен"),
+  EXPECT_NE(host.wait_type("shell.vcs.error", mark)["text"].get<std::string>().find(
+                "Сервер Zezodo недоступен"),
             std::string::npos);
   EXPECT_EQ(host.log().find("hunter22"), std::string::npos);
 }

@@ -45,7 +45,9 @@ TEST(RpcClient, MatchesRepliesToTheirRequestsInAnyOrder) {
   ASSERT_EQ(second["params"]["path"], "/x");
   EXPECT_NE(first["rpc"], second["rpc"]);
 
-  EXPECT_TRUE(rpc.deliver({{"rpcResult", second["rpc"]}, {"ok", false}, {"error", "показываются только папки внутри домашней"}}));
+  EXPECT_TRUE(rpc.deliver({{"rpcResult", second["rpc"]},
+                           {"ok", false},
+                           {"error", "показываются только папки внутри домашней"}}));
   EXPECT_TRUE(rpc.deliver({{"rpcResult", first["rpc"]}, {"ok", true}, {"value", nullptr}}));
   auto ra = a.get();
   auto rb = b.get();

@@ -20,14 +20,16 @@ TEST(SecretScan, FindsKeysAndLeavesOrdinaryTextAlone) {
       {"glpat-AbCdEf1234567890XyZw", {"токен GitLab"}},
       {"Stripe: sk_live_51Habcdefghijklmnop1234", {"ключ Stripe"}},
       {"AKIAIOSFODNN7EXAMPLE", {"ключ AWS"}},
-      {"-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAA\n-----END OPENSSH PRIVATE KEY-----",
+      {"-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAA\n-----END OPENSSH PRIVATE "
+       "KEY-----",
        {"закрытый ключ"}},
       {"подключись: password=Sup3r$ecret и всё", {"пароль"}},
       {"DB_PASSWORD: hunter22", {}},  // "password" inside a longer word is a variable name
       {"db password: hunter22", {"пароль"}},
       {"api_key=9f8e7d6c5b4a39281706", {"секрет"}},
       {"вот токен Zx8Kq2Lm9Np4Rs7Tv1Wy3Ab6Cd0Ef5Gh8Jk2 держи", {"токен"}},
-      {"два: ghp_aaaaBBBBccccDDDDeeeeFFFFgggg1234567890 и ghp_zzzzYYYYxxxxWWWWvvvvUUUUtttt0987654321",
+      {"два: ghp_aaaaBBBBccccDDDDeeeeFFFFgggg1234567890 и "
+       "ghp_zzzzYYYYxxxxWWWWvvvvUUUUtttt0987654321",
        {"токен GitHub", "токен GitHub"}},
       // No false alarms.
       {"Сделай, пожалуйста, лендинг для пекарни: тёплые цвета, меню и форма заказа.", {}},
@@ -56,7 +58,8 @@ TEST(SecretScan, ReplacesValuesWithNamesAndNeverShowsThemWhole) {
   EXPECT_EQ(found[0].preview.find(key), std::string::npos);
   EXPECT_EQ(found[1].preview.find("hunter22"), std::string::npos);
   EXPECT_EQ(replace_secrets(text, found, {"BOT_KEY", ""}), "ключ BOT_KEY, пароль: PASSWORD");
-  auto two = find_secrets("a ghp_aaaaBBBBccccDDDDeeeeFFFFgggg1234567890 b ghp_zzzzYYYYxxxxWWWWvvvvUUUUtttt0987654321");
+  auto two = find_secrets(
+      "a ghp_aaaaBBBBccccDDDDeeeeFFFFgggg1234567890 b ghp_zzzzYYYYxxxxWWWWvvvvUUUUtttt0987654321");
   ASSERT_EQ(two.size(), 2u);
   EXPECT_EQ(two[1].name, "GITHUB_TOKEN_2");
 }

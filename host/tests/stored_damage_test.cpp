@@ -86,7 +86,8 @@ TEST_F(StoredDamage, OneBadConversationEntryHidesOnlyItself) {
   put(folder / project / "c1.json",
       R"({"title": "Беседа", "entries": [{"kind": "user", "text": "раз"}, {"kind": 5, "text": "x"},
           {"kind": "final", "text": ["не", "текст"]}, "строка", {"kind": "final", "text": "два"}]})");
-  put(folder / project / "c2.json", R"({"title": 12, "entries": [{"kind": "user", "text": "ок"}]})");
+  put(folder / project / "c2.json",
+      R"({"title": 12, "entries": [{"kind": "user", "text": "ок"}]})");
   ConversationStore store(folder);
   json entries = *store.entries(project, "c1").value;
   ASSERT_EQ(entries.size(), 2u);

@@ -33,7 +33,9 @@ TEST(WorkspaceModule, FirstTaskCreatesTheProjectFolderAndKeepsTheConversation) {
   EXPECT_EQ(workspace.current_project()->id, made.value->id);
   EXPECT_EQ(workspace.current_conversation(), sid);
   // The first entry stores the conversation under the new project.
-  ASSERT_TRUE(workspace.conversations().append(made.value->id, sid, {{"kind", "user"}, {"text", "Сайт кофейни"}}).ok());
+  ASSERT_TRUE(workspace.conversations()
+                  .append(made.value->id, sid, {{"kind", "user"}, {"text", "Сайт кофейни"}})
+                  .ok());
 
   // Once a project is current, the task works in it.
   auto again = workspace.ensure_project("Другая задача");

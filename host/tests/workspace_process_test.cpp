@@ -27,9 +27,11 @@ class Workspace : public ::testing::Test {
   static json open(HostProcess& host, const fs::path& folder) {
     std::size_t mark = host.count();
     host.send({{"type", "shell.openProject"}, {"path", folder.string()}});
-    json projects = host.wait_for([&](const json& m) {
-      return m.value("type", "") == "shell.projects" && m["current"] == folder.string();
-    }, mark);
+    json projects = host.wait_for(
+        [&](const json& m) {
+          return m.value("type", "") == "shell.projects" && m["current"] == folder.string();
+        },
+        mark);
     host.wait_type("shell.sessions", mark);
     return projects;
   }
@@ -42,9 +44,11 @@ TEST_F(Workspace, ProjectsAndConversationsSurviveAKill) {
     ASSERT_FALSE(open(host, site).is_null());
     std::size_t mark = host.count();
     host.send({{"type", "rename"}, {"title", "  Меню кофейни  "}});
-    json tabs = host.wait_for([](const json& m) {
-      return m.value("type", "") == "tabs" && m["items"][0]["title"] == "Меню кофейни";
-    }, mark);
+    json tabs = host.wait_for(
+        [](const json& m) {
+          return m.value("type", "") == "tabs" && m["items"][0]["title"] == "Меню кофейни";
+        },
+        mark);
     ASSERT_FALSE(tabs.is_null());
     sid = tabs["active"];
     host.kill();
@@ -79,12 +83,17 @@ TEST_F(Workspace, StoredEntriesComeBackInRestoreAndTheSessionsList) {
   for (auto& [key, value] : state["tabs"].items())
     if (!key.empty()) pid = key;
   ASSERT_FALSE(pid.empty());
-  json entries = json::array({{{"kind", "user"}, {"text", "Сделай меню"}, {"ts", "2025-01-01T10:00:00.000Z"}},
-                              {{"kind", "tool"}, {"text", "write_file {}"}, {"meta", {{"tool", "write_file"}, {"args", json::object()}}}},
-                              {{"kind", "result"}, {"text", "ok"}, {"meta", {{"ok", true}}}},
-                              {{"kind", "final"}, {"text", "Готово"}}});
-  TempHome::write(data / "conversations" / pid / "c1.json",
-                  json({{"title", "Меню"}, {"updatedAt", "2025-01-01T10:05:00.000Z"}, {"entries", entries}}).dump());
+  json entries =
+      json::array({{{"kind", "user"}, {"text", "Сделай меню"}, {"ts", "2025-01-01T10:00:00.000Z"}},
+                   {{"kind", "tool"},
+                    {"text", "write_file {}"},
+                    {"meta", {{"tool", "write_file"}, {"args", json::object()}}}},
+                   {{"kind", "result"}, {"text", "ok"}, {"meta", {{"ok", true}}}},
+                   {{"kind", "final"}, {"text", "Готово"}}});
+  TempHome::write(
+      data / "conversations" / pid / "c1.json",
+      json({{"title", "Меню"}, {"updatedAt", "2025-01-01T10:05:00.000Z"}, {"entries", entries}})
+          .dump());
 
   HostProcess host(home.home());
   host.send({{"type", "history"}});
@@ -152,7 +161,8 @@ TEST_F(Workspace, OpeningFoldersIsConfinedToHome) {
       {(home.home() / "link-out").string(), "Папку не открыть: только внутри домашней папки"},
       {(site / "index.html").string(), "Папку не открыть: корень проекта — не папка"},
       {"relative/path", "Папку не открыть: нужен полный путь к папке"},
-      {(home.home() / "gone").string(), "Папку не открыть: её больше нет — " + (home.home() / "gone").string()},
+      {(home.home() / "gone").string(),
+       "Папку не открыть: её больше нет — " + (home.home() / "gone").string()},
   };
   for (const auto& c : cases) {
     std::size_t mark = host.count();
@@ -184,13 +194,16 @@ TEST_F(Workspace, ARenamedProjectKeepsItsFolderAndItsNewNameAcrossAKill) {
     HostProcess host(home.home());
     open(host, site);
     std::size_t mark = host.count();
-    host.send({{"type", "shell.renameProject"}, {"path", site.string()}, {"name", " Кофейня\nна углу "}});
+    host.send(
+        {{"type", "shell.renameProject"}, {"path", site.string()}, {"name", " Кофейня\nна углу "}});
     json projects = host.wait_type("shell.projects", mark);
     EXPECT_EQ(projects["items"][0]["name"], "Кофейня на углу");
     EXPECT_EQ(projects["items"][0]["path"], site.string());
     // Unknown folders and blank names change nothing.
     mark = host.count();
-    host.send({{"type", "shell.renameProject"}, {"path", (home.home() / "elsewhere").string()}, {"name", "x"}});
+    host.send({{"type", "shell.renameProject"},
+               {"path", (home.home() / "elsewhere").string()},
+               {"name", "x"}});
     host.send({{"type", "shell.renameProject"}, {"path", site.string()}, {"name", "   "}});
     host.send({{"type", "shell.listSessions"}, {"path", site.string()}});
     host.wait_type("shell.sessions", mark);
@@ -222,8 +235,10 @@ TEST_F(Workspace, FilesAreListedReadAndSavedInsideTheProjectOnly) {
   host.send({{"type", "shell.listFiles"}, {"dir", ""}});
   json files = host.wait_type("shell.files", mark);
   std::vector<std::string> names;
-  for (const auto& e : files["entries"]) names.push_back(e["name"].get<std::string>() + (e["dir"] == true ? "/" : ""));
-  EXPECT_EQ(names, (std::vector<std::string>{"A/", "b.txt", "big.txt", "escape.txt", "index.html", "logo.png"}));
+  for (const auto& e : files["entries"])
+    names.push_back(e["name"].get<std::string>() + (e["dir"] == true ? "/" : ""));
+  EXPECT_EQ(names, (std::vector<std::string>{"A/", "b.txt", "big.txt", "escape.txt", "index.html",
+                                             "logo.png"}));
 
   struct Read {
     std::string path;
@@ -242,10 +257,12 @@ TEST_F(Workspace, FilesAreListedReadAndSavedInsideTheProjectOnly) {
     EXPECT_EQ(file.value("binary", false), r.binary) << r.path;
     EXPECT_EQ(file["text"].get<std::string>().rfind(r.text_start, 0), 0u) << file["text"];
   }
-  for (const char* refused : {"escape.txt", "../../outside/secret.txt", "node_modules/m.js", "nope.txt"}) {
+  for (const char* refused :
+       {"escape.txt", "../../outside/secret.txt", "node_modules/m.js", "nope.txt"}) {
     mark = host.count();
     host.send({{"type", "shell.readFile"}, {"path", refused}});
-    EXPECT_EQ(host.wait_type("error", mark)["text"].get<std::string>().rfind("Файл «", 0), 0u) << refused;
+    EXPECT_EQ(host.wait_type("error", mark)["text"].get<std::string>().rfind("Файл «", 0), 0u)
+        << refused;
   }
 
   struct Write {

@@ -39,14 +39,14 @@ std::optional<fs::path> own_executable() {
 // tar with an argument list; the package has already passed its signature check.
 Status untar(const fs::path& package, const fs::path& into) {
   const std::string file = package.string(), dir = into.string();
-  char* argv[] = {const_cast<char*>("tar"), const_cast<char*>("-xzf"), const_cast<char*>(file.c_str()),
-                  const_cast<char*>("-C"), const_cast<char*>(dir.c_str()), nullptr};
+  char* argv[] = {const_cast<char*>("tar"),        const_cast<char*>("-xzf"),
+                  const_cast<char*>(file.c_str()), const_cast<char*>("-C"),
+                  const_cast<char*>(dir.c_str()),  nullptr};
   pid_t pid = 0;
   if (::posix_spawnp(&pid, "tar", nullptr, nullptr, argv, environ) != 0)
     return Status::failure("не удалось распаковать обновление: нет tar");
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return Status::failure("не удалось распаковать обновление");
   return done();
@@ -68,7 +68,8 @@ Status replace_folder(const fs::path& folder, const fs::path& package) {
   std::error_code ec;
   fs::path staging = folder.parent_path() / ("." + folder.filename().string() + ".new");
   fs::remove_all(staging, ec);
-  if (!fs::create_directory(staging, ec)) return Status::failure("не удалось подготовить папку обновления");
+  if (!fs::create_directory(staging, ec))
+    return Status::failure("не удалось подготовить папку обновления");
   auto cleanup = [&] { fs::remove_all(staging, ec); };
   Status unpacked = untar(package, staging);
   if (!unpacked.ok()) {

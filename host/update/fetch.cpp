@@ -81,8 +81,8 @@ Outcome<std::string> fetch_text(const std::string& url, std::size_t max_bytes) {
   return Outcome<std::string>::success(std::move(body));
 }
 
-Status fetch_to_file(const std::string& url, const std::filesystem::path& file, std::size_t max_bytes,
-                     const std::function<void(std::int64_t)>& started,
+Status fetch_to_file(const std::string& url, const std::filesystem::path& file,
+                     std::size_t max_bytes, const std::function<void(std::int64_t)>& started,
                      const std::function<void(std::size_t)>& chunk) {
   std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(file.c_str(), "wbe"), std::fclose);
   if (!out) return Status::failure("не удалось создать файл загрузки");
@@ -96,7 +96,8 @@ Status fetch_to_file(const std::string& url, const std::filesystem::path& file, 
   };
   Status got = get(url, sink);
   if (!got.ok()) return got;
-  if (write_failed || std::fflush(out.get()) != 0) return Status::failure("не удалось записать загрузку");
+  if (write_failed || std::fflush(out.get()) != 0)
+    return Status::failure("не удалось записать загрузку");
   return done();
 }
 

@@ -26,7 +26,9 @@ Outcome<Release> parse_manifest(const std::string& body, const std::string& plat
   if (m.contains("packages") && m["packages"].is_object() && m["packages"].contains(platform_key)) {
     const json& p = m["packages"][platform_key];
     if (p.is_object() && web_address(text(p, "url"))) {
-      r.package = Package{text(p, "url"), p.value("size", json(0)).is_number_integer() ? p["size"].get<long long>() : 0};
+      r.package =
+          Package{text(p, "url"),
+                  p.value("size", json(0)).is_number_integer() ? p["size"].get<long long>() : 0};
     }
   }
   return R::success(std::move(r));
@@ -37,8 +39,8 @@ json update_info(const Release& r, const std::string& running) {
   if (order == 0) return {{"state", "latest"}};
   if (order < 0) {
     return {{"state", "error"},
-            {"error", "сервер предлагает версию " + r.version + ", старше установленной " + running +
-                          ", — она отклонена"}};
+            {"error", "сервер предлагает версию " + r.version + ", старше установленной " +
+                          running + ", — она отклонена"}};
   }
   json info = {{"state", "available"}, {"latest", r.version}};
   if (!r.date.empty()) info["date"] = r.date;

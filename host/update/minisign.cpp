@@ -58,7 +58,8 @@ Outcome<PublicKey> parse_public_key(const std::string& text) {
     line = lines.back();
   }
   auto bytes = from_base64(line);
-  if (!bytes.ok() || bytes.value->size() != 42 || (*bytes.value)[0] != 'E' || (*bytes.value)[1] != 'd')
+  if (!bytes.ok() || bytes.value->size() != 42 || (*bytes.value)[0] != 'E' ||
+      (*bytes.value)[1] != 'd')
     return R::failure("ключ обновлений повреждён");
   PublicKey key;
   std::copy_n(bytes.value->begin() + 2, 8, key.id.begin());
@@ -80,7 +81,8 @@ Outcome<std::string> verify(std::string_view data, const std::string& signature_
   const std::string trusted_prefix = "trusted comment: ";
   if (lines[2].rfind(trusted_prefix, 0) != 0) return R::failure("подпись повреждена");
   auto global = from_base64(lines[3]);
-  if (!global.ok() || global.value->size() != crypto_sign_BYTES) return R::failure("подпись повреждена");
+  if (!global.ok() || global.value->size() != crypto_sign_BYTES)
+    return R::failure("подпись повреждена");
 
   if (!std::equal(key.id.begin(), key.id.end(), sig.value->begin() + 2))
     return R::failure("подписано другим ключом");
@@ -101,8 +103,8 @@ Outcome<std::string> verify(std::string_view data, const std::string& signature_
   const std::string comment = lines[2].substr(trusted_prefix.size());
   std::vector<std::uint8_t> signed_comment(signature, signature + crypto_sign_BYTES);
   signed_comment.insert(signed_comment.end(), comment.begin(), comment.end());
-  if (crypto_sign_verify_detached(global.value->data(), signed_comment.data(), signed_comment.size(),
-                                  key.key.data()) != 0)
+  if (crypto_sign_verify_detached(global.value->data(), signed_comment.data(),
+                                  signed_comment.size(), key.key.data()) != 0)
     return R::failure("подпись не сходится: комментарий изменён");
   return R::success(comment);
 }

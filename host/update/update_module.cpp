@@ -59,8 +59,15 @@ UpdateModule::UpdateModule(Outbox& out, fs::path settings_file)
     : out_(out),
       settings_file_(std::move(settings_file)),
       table_{
-          {"shell.ready", [this](const json&) { worker_.post([this] { about(); check(true); }); }},
-          {"shell.checkUpdates", [this](const json& m) {
+          {"shell.ready",
+           [this](const json&) {
+             worker_.post([this] {
+               about();
+               check(true);
+             });
+           }},
+          {"shell.checkUpdates",
+           [this](const json& m) {
              bool silent = m.value("silent", json(false)) == true;
              worker_.post([this, silent] { check(silent); });
            }},
@@ -77,8 +84,11 @@ bool UpdateModule::handle(const json& m) {
 
 void UpdateModule::about() {
   SystemInfo s = system_info();
-  out_.send({{"type", "shell.aboutInfo"}, {"version", app_version()}, {"platform", s.platform},
-             {"arch", s.arch}, {"updater", self_contained_folder().has_value()}});
+  out_.send({{"type", "shell.aboutInfo"},
+             {"version", app_version()},
+             {"platform", s.platform},
+             {"arch", s.arch},
+             {"updater", self_contained_folder().has_value()}});
 }
 
 Outcome<Release> UpdateModule::verified_release() {
@@ -123,8 +133,10 @@ void UpdateModule::install() {
     install_event({{"event", "failed"}, {"error", error}});
   };
   auto folder = self_contained_folder();
-  if (!folder) return fail("приложение установлено пакетом системы — обновите его менеджером пакетов");
-  if (!prepared_ || !prepared_->package) return fail("обновитель не нашёл новой версии — попробуйте «Скачать»");
+  if (!folder)
+    return fail("приложение установлено пакетом системы — обновите его менеджером пакетов");
+  if (!prepared_ || !prepared_->package)
+    return fail("обновитель не нашёл новой версии — попробуйте «Скачать»");
   const Package package = *prepared_->package;
   const std::string version = prepared_->version;
   prepared_.reset();
@@ -137,8 +149,12 @@ void UpdateModule::install() {
   auto remove_download = [&] { fs::remove(file, ec); };
   Status got = fetch_to_file(
       package.url, file, kPackageLimit,
-      [this](std::int64_t total) { install_event({{"event", "started"}, {"total", total}}); },
-      [this](std::size_t chunk) { install_event({{"event", "progress"}, {"chunk", chunk}}); });
+      [this](std::int64_t total) {
+        install_event({{"event", "started"}, {"total", total}});
+      },
+      [this](std::size_t chunk) {
+        install_event({{"event", "progress"}, {"chunk", chunk}});
+      });
   if (!got.ok()) {
     remove_download();
     return fail(got.error);

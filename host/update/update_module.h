@@ -17,7 +17,8 @@
 namespace zhost::update {
 
 inline constexpr const char* kDefaultManifestUrl = "https://zorevo.ri/dl/studio-update.json";
-inline constexpr const char* kDefaultPublicKey = "RWTJS+dKYW1nW0z5TZ98+Vfw0KEiRy8LfmxqlVQbNeI4Uu/Bhv/JYHhf";
+inline constexpr const char* kDefaultPublicKey =
+    "RWTJS+dKYW1nW0z5TZ98+Vfw0KEiRy8LfmxqlVQbNeI4Uu/Bhv/JYHhf";
 
 class UpdateModule : public Module {
  public:

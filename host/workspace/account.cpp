@@ -15,7 +15,9 @@ namespace {
 
 constexpr const char* kUsageText = "Расход: локальная модель — бесплатно";
 
-json usage() { return {{"type", "usage"}, {"text", kUsageText}, {"ratio", 0}, {"hint", kUsageText}}; }
+json usage() {
+  return {{"type", "usage"}, {"text", kUsageText}, {"ratio", 0}, {"hint", kUsageText}};
+}
 
 }  // namespace
 
@@ -49,29 +51,30 @@ bool AccountModule::handle(const json& m) {
              type == "shell.resend") {
     // Never echo the password anywhere; the fields are simply dropped.
     post([this] {
-      out_.send({{"type", "shell.auth"}, {"stage", "error"},
+      out_.send({{"type", "shell.auth"},
+                 {"stage", "error"},
                  {"text", with_no_service("Вход в учётную запись не нужен и недоступен.")}});
     });
   } else if (type == "shell.authCancel" || type == "webInbox.hide") {
     // Nothing is under way that could be cancelled or hidden.
   } else if (type == "shell.accountAction") {
-    post([this, action = m.value("action", json()).is_string() ? m["action"].get<std::string>()
-                                                                : std::string()] {
-      account_action(action);
-    });
+    post([this, action = m.value("action", json()).is_string()
+                             ? m["action"].get<std::string>()
+                             : std::string()] { account_action(action); });
   } else if (type == "outside.forget") {
     post([this, m] { outside_forget(m); });
   } else if (type.rfind("memory.", 0) == 0) {
     post([this, m] { memory(m); });
   } else if (type == "report.send") {
     post([this] {
-      out_.send({{"type", "report.result"}, {"ok", false},
+      out_.send({{"type", "report.result"},
+                 {"ok", false},
                  {"error", with_no_service("Отзыв не отправлен: команде он не дойдёт.")}});
     });
   } else if (type == "rate") {
     post([this] {
-      out_.send({{"type", "note"},
-                 {"text", with_no_service("Оценка ответа команде не отправлена.")}});
+      out_.send(
+          {{"type", "note"}, {"text", with_no_service("Оценка ответа команде не отправлена.")}});
     });
   } else if (type == "support.info") {
     post([this] {
@@ -84,9 +87,7 @@ bool AccountModule::handle(const json& m) {
   } else if (type == "webInbox.refresh") {
     post([this] { out_.send({{"type", "webInbox"}, {"items", json::array()}}); });
   } else if (type == "webImport") {
-    post([this] {
-      notice_error(out_, with_no_service("Беседы с сайта сюда не переносятся."));
-    });
+    post([this] { notice_error(out_, with_no_service("Беседы с сайта сюда не переносятся.")); });
   } else {
     return false;
   }
@@ -121,10 +122,10 @@ void AccountModule::account_info() {
 }
 
 void AccountModule::account_action(const std::string& action) {
-  std::string section = action == "topup" ? "limits"
+  std::string section = action == "topup"       ? "limits"
                         : action == "mediaPack" ? "media"
-                        : action == "password" ? "password"
-                                               : "tariff";
+                        : action == "password"  ? "password"
+                                                : "tariff";
   std::string text = action == "signOut"
                          ? "Выходить некуда: это локальная учётная запись этого компьютера."
                          : with_no_service("Тарифы, оплата и пароль недоступны.");
@@ -138,7 +139,8 @@ json AccountModule::memory_settings() const {
   if (!stored.ok()) return s;
   json parsed = json::parse(*stored.value, nullptr, false);
   for (const char* key : {"enabled", "noticeSeen"})
-    if (parsed.is_object() && parsed.contains(key) && parsed[key].is_boolean()) s[key] = parsed[key];
+    if (parsed.is_object() && parsed.contains(key) && parsed[key].is_boolean())
+      s[key] = parsed[key];
   return s;
 }
 

@@ -25,8 +25,12 @@ std::vector<std::string> outside_folders(const std::filesystem::path& file);
 class AccountModule : public Module {
  public:
   AccountModule(Outbox& out, Worker& worker, Workspace& workspace, std::filesystem::path data)
-      : out_(out), worker_(worker), workspace_(workspace), profile_(data / "profile.txt"),
-        memory_settings_(data / "memory.json"), outside_(data / "outside.json") {}
+      : out_(out),
+        worker_(worker),
+        workspace_(workspace),
+        profile_(data / "profile.txt"),
+        memory_settings_(data / "memory.json"),
+        outside_(data / "outside.json") {}
   bool handle(const json& message) override;
   // The profile the agent is given with each task: empty while memory is switched off.
   std::string profile_for_agent() const;

@@ -16,8 +16,11 @@ bool AppsModule::handle(const json& m) {
     worker_.post([this] {
       json items = json::array();
       for (const auto& app : installed_apps())
-        items.push_back({{"id", app.id}, {"name", app.name}, {"icon", ""},
-                         {"terminal", app.terminal}, {"system", app.system}});
+        items.push_back({{"id", app.id},
+                         {"name", app.name},
+                         {"icon", ""},
+                         {"terminal", app.terminal},
+                         {"system", app.system}});
       out_.send({{"type", "shell.apps"}, {"items", items}});
     });
   } else if (type == "shell.openWith") {

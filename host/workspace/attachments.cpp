@@ -1,8 +1,8 @@
 #include "workspace/attachments.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -25,7 +25,8 @@ bool is_image_name(const std::string& name) {
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   for (const char* ext : {".png", ".jpg", ".jpeg", ".gif", ".webp", ".svg"})
-    if (lower.size() > std::strlen(ext) && lower.compare(lower.size() - std::strlen(ext), std::string::npos, ext) == 0)
+    if (lower.size() > std::strlen(ext) &&
+        lower.compare(lower.size() - std::strlen(ext), std::string::npos, ext) == 0)
       return true;
   return false;
 }
@@ -41,7 +42,8 @@ std::optional<std::string> decode_data_url(const std::string& url) {
 
 // A file name from the page, made safe to create in our own folder.
 std::string safe_file_name(const std::string& name) {
-  std::string last = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
+  std::string last =
+      name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
   auto checked = valid_name(last);
   std::string base = checked ? checked.value() : "";
   if (base.empty() || base[0] == '.') base = "вложение" + base;
@@ -50,9 +52,9 @@ std::string safe_file_name(const std::string& name) {
 
 // Lengths in characters, a little above what the preview's script cuts to itself.
 const std::pair<const char*, std::size_t> kElementTexts[] = {
-    {"tag", 40},      {"selector", 600}, {"trail", 600}, {"text", 400},
-    {"html", 1600},   {"page", 600},     {"title", 240}, {"id", 200}};
-constexpr std::size_t kElementList = 20;   // classes, attributes, style properties
+    {"tag", 40},    {"selector", 600}, {"trail", 600}, {"text", 400},
+    {"html", 1600}, {"page", 600},     {"title", 240}, {"id", 200}};
+constexpr std::size_t kElementList = 20;  // classes, attributes, style properties
 constexpr std::size_t kElementValue = 400;
 
 json text_map(const json& from) {
@@ -73,12 +75,14 @@ std::optional<json> element_info(const json& info) {
   json out = json::object();
   for (const auto& [key, limit] : kElementTexts) {
     auto it = info.find(key);
-    if (it != info.end() && it->is_string()) out[key] = cut_chars(to_valid_utf8(it->get<std::string>()), limit);
+    if (it != info.end() && it->is_string())
+      out[key] = cut_chars(to_valid_utf8(it->get<std::string>()), limit);
   }
   if (auto it = info.find("classes"); it != info.end() && it->is_array()) {
     json classes = json::array();
     for (const json& c : *it)
-      if (c.is_string() && classes.size() < kElementList) classes.push_back(cut_chars(to_valid_utf8(c.get<std::string>()), 100));
+      if (c.is_string() && classes.size() < kElementList)
+        classes.push_back(cut_chars(to_valid_utf8(c.get<std::string>()), 100));
     if (!classes.empty()) out["classes"] = classes;
   }
   for (const char* key : {"attrs", "style"}) {
@@ -124,7 +128,8 @@ bool Attachments::handle(const json& m) {
     });
   } else if (type == "shell.attachText") {
     worker_.post([this, name = text("name"), content = text("content")] {
-      add({{"kind", "text"}, {"name", name.empty() ? "текст" : cut_chars(name, 200)},
+      add({{"kind", "text"},
+           {"name", name.empty() ? "текст" : cut_chars(name, 200)},
            {"text", cut_chars(content, kTextLimit)}});
     });
   } else if (type == "shell.attachElement") {
@@ -162,8 +167,11 @@ void Attachments::add(json item, bool focus) {
     std::lock_guard lock(mutex_);
     items_.push_back(item);
   }
-  out_.send({{"type", "attached"}, {"id", item["id"]}, {"text", item["name"]},
-             {"kind", item["kind"]}, {"focus", focus}});
+  out_.send({{"type", "attached"},
+             {"id", item["id"]},
+             {"text", item["name"]},
+             {"kind", item["kind"]},
+             {"focus", focus}});
 }
 
 // Typing into one element on the page reports each change; the agent needs only where the text
@@ -196,7 +204,9 @@ void Attachments::add_path(const std::string& path) {
   std::error_code ec;
   bool folder = fs::is_directory(*real, ec);
   std::string name = real->filename().string();
-  add({{"kind", folder ? "folder" : is_image_name(name) ? "image" : "file"},
+  add({{"kind", folder                ? "folder"
+                : is_image_name(name) ? "image"
+                                      : "file"},
        {"name", folder ? name + "/" : name},
        {"path", real->string()}});
 }
@@ -219,7 +229,8 @@ void Attachments::add_data(const std::string& name, const std::string& data_url)
     notice_error(out_, "Не прикрепить «" + name + "»: " + saved.error);
     return;
   }
-  add({{"kind", is_image_name(file_name) ? "image" : "file"}, {"name", file_name},
+  add({{"kind", is_image_name(file_name) ? "image" : "file"},
+       {"name", file_name},
        {"path", target.string()}});
 }
 

@@ -55,13 +55,11 @@ Status pipe_to_command(const std::vector<std::string>& argv, const std::string& 
   ::close(fds[1]);
   if (left > 0) {
     const timespec now{0, 0};
-    while (sigtimedwait(&pipe_only, nullptr, &now) == SIGPIPE) {
-    }
+    while (sigtimedwait(&pipe_only, nullptr, &now) == SIGPIPE) {}
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (left > 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
     return Status::failure(argv[0] + " не принял текст");
   return done();

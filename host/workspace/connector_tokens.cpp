@@ -48,7 +48,8 @@ bool ConnectorTokensModule::handle(const json& m) {
     worker_.post([this, id = text_of(m, "id"), action = text_of(m, "action")] { act(id, action); });
   } else if (type == "shell.token") {
     // The value is moved straight to the keychain; it is never logged or echoed.
-    worker_.post([this, id = text_of(m, "id"), value = m.value("value", json())] { store(id, value); });
+    worker_.post(
+        [this, id = text_of(m, "id"), value = m.value("value", json())] { store(id, value); });
   } else {
     return false;
   }
@@ -60,9 +61,15 @@ void ConnectorTokensModule::list(const json& checked) {
   for (const Connector& c : kConnectors) {
     auto stored = native_.call("secret.get", {{"key", item_key(c.id)}});
     bool has = stored.ok() && stored.value->is_string();
-    items.push_back({{"id", c.id}, {"title", c.title}, {"about", c.about}, {"on", has},
-                     {"auth", "token"}, {"has", has}, {"state", has ? "ready" : "needs"},
-                     {"suggested", false}, {"help", true}});
+    items.push_back({{"id", c.id},
+                     {"title", c.title},
+                     {"about", c.about},
+                     {"on", has},
+                     {"auth", "token"},
+                     {"has", has},
+                     {"state", has ? "ready" : "needs"},
+                     {"suggested", false},
+                     {"help", true}});
   }
   json message = {{"type", "connectors"}, {"items", items}};
   if (checked.is_object()) message["checked"] = checked;
@@ -76,12 +83,16 @@ void ConnectorTokensModule::act(const std::string& id, const std::string& action
     return;
   }
   if (action == "on" || action == "token") {
-    out_.send({{"type", "shell.askToken"}, {"id", c->id}, {"title", std::string("Токен ") + c->title},
-               {"help", c->help}, {"url", c->url}});
+    out_.send({{"type", "shell.askToken"},
+               {"id", c->id},
+               {"title", std::string("Токен ") + c->title},
+               {"help", c->help},
+               {"url", c->url}});
   } else if (action == "forget" || action == "off") {
     auto deleted = native_.call("secret.delete", {{"key", item_key(c->id)}});
-    list({{"id", c->id}, {"note", deleted.ok() ? "Токен удалён из связки ключей."
-                                               : "Токен не удалён: " + deleted.error}});
+    list({{"id", c->id},
+          {"note",
+           deleted.ok() ? "Токен удалён из связки ключей." : "Токен не удалён: " + deleted.error}});
   } else if (action == "help") {
     auto opened = native_.call("open.url", {{"url", c->url}});
     if (!opened.ok()) list({{"id", c->id}, {"note", "Ссылка не открылась: " + opened.error}});
@@ -95,7 +106,8 @@ void ConnectorTokensModule::store(const std::string& id, const json& value) {
   if (!c || !value.is_string() || value.get<std::string>().empty()) return;  // cancelled
   auto saved = native_.call("secret.set", {{"key", item_key(c->id)}, {"value", value}});
   list({{"id", c->id},
-        {"note", saved.ok() ? "Токен сохранён в связке ключей." : "Токен не сохранён: " + saved.error}});
+        {"note",
+         saved.ok() ? "Токен сохранён в связке ключей." : "Токен не сохранён: " + saved.error}});
 }
 
 }  // namespace zhost

@@ -22,11 +22,10 @@ struct Conversation {
 
 // Ids become file names: only these characters, so no id can name a path.
 bool safe_id(const std::string& id) {
-  return !id.empty() && id.size() <= 64 &&
-         std::all_of(id.begin(), id.end(), [](char c) {
-           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '-' || c == '_';
-         });
+  return !id.empty() && id.size() <= 64 && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+  });
 }
 
 bool counts_as_message(const json& entry) {
@@ -118,7 +117,8 @@ struct ConversationStore::Impl {
   Outcome<Conversation*> editable(const std::string& project_id, const std::string& id) {
     if (!safe_id(project_id)) return Outcome<Conversation*>::failure("нет проекта");
     if (!safe_id(id)) return Outcome<Conversation*>::failure("нет такой беседы");
-    if (deleted.count(project_id + "/" + id)) return Outcome<Conversation*>::failure("беседа удалена");
+    if (deleted.count(project_id + "/" + id))
+      return Outcome<Conversation*>::failure("беседа удалена");
     auto& all = project(project_id);
     auto it = all.find(id);
     if (it != all.end()) return Outcome<Conversation*>::success(&it->second);
@@ -188,8 +188,7 @@ Outcome<json> ConversationStore::entries(const std::string& project_id,
   return Outcome<json>::success(it == all.end() ? json::array() : it->second.entries);
 }
 
-Status ConversationStore::append(const std::string& project_id, const std::string& id,
-                                 json entry) {
+Status ConversationStore::append(const std::string& project_id, const std::string& id, json entry) {
   if (!entry.is_object() || !entry.contains("kind") || !entry["kind"].is_string())
     return Status::failure("запись беседы без вида");
   if (!entry.contains("text") || !entry["text"].is_string()) entry["text"] = "";

@@ -18,11 +18,11 @@ namespace zhost {
 
 struct ConversationInfo {
   std::string id;
-  std::string title;       // empty until named (by `rename` or the first user entry)
-  std::string kind;        // kind of work chosen for it, may be empty
-  json kind_opts;          // its options, null when none
-  std::string created_at;  // ISO time, UTC
-  std::string updated_at;  // ISO time of the last change
+  std::string title;         // empty until named (by `rename` or the first user entry)
+  std::string kind;          // kind of work chosen for it, may be empty
+  json kind_opts;            // its options, null when none
+  std::string created_at;    // ISO time, UTC
+  std::string updated_at;    // ISO time of the last change
   std::size_t messages = 0;  // entries of kind "user" and "final"
 };
 

@@ -39,7 +39,8 @@ std::optional<json> pins_attachment(const json& items) {
               {"items", std::move(pins)}};
 }
 
-std::optional<json> text_edit_attachment(const json& old_text, const json& new_text, const json& info) {
+std::optional<json> text_edit_attachment(const json& old_text, const json& new_text,
+                                         const json& info) {
   if (!old_text.is_string() || !new_text.is_string()) return std::nullopt;
   json wrap = {{"old", old_text}, {"new", new_text}};
   std::string before = text_of(wrap, "old", kMaxEditText);

@@ -19,6 +19,7 @@ inline constexpr std::size_t kMaxElementText = 200;
 std::optional<json> pins_attachment(const json& items);
 
 // {kind "textEdit", name, old, new, page, selector, tag}, or nothing when the text did not change.
-std::optional<json> text_edit_attachment(const json& old_text, const json& new_text, const json& info);
+std::optional<json> text_edit_attachment(const json& old_text, const json& new_text,
+                                         const json& info);
 
 }  // namespace zhost

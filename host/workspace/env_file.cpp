@@ -7,7 +7,7 @@ namespace zhost {
 namespace {
 
 struct Line {
-  std::string_view text;  // without its line break
+  std::string_view text;   // without its line break
   std::size_t begin, end;  // the whole line in the file, line break included
 };
 
@@ -17,7 +17,8 @@ std::vector<Line> lines_of(std::string_view text) {
   while (start < text.size()) {
     std::size_t nl = text.find('\n', start);
     std::size_t stop = nl == std::string_view::npos ? text.size() : nl + 1;
-    std::string_view body = text.substr(start, (nl == std::string_view::npos ? text.size() : nl) - start);
+    std::string_view body =
+        text.substr(start, (nl == std::string_view::npos ? text.size() : nl) - start);
     if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
     out.push_back({body, start, stop});
     start = stop;
@@ -140,7 +141,8 @@ std::string mask_env_text(std::string_view text) {
   std::string out;
   for (const auto& line : lines_of(text)) {
     std::string_view body = line.text;
-    std::string_view end = text.substr(line.begin + body.size(), line.end - line.begin - body.size());
+    std::string_view end =
+        text.substr(line.begin + body.size(), line.end - line.begin - body.size());
     std::string_view s = trim_ascii(body);
     std::string_view assignment = s;
     if (!s.empty() && s.front() == '#') assignment = trim_ascii(s.substr(1));
@@ -148,8 +150,8 @@ std::string mask_env_text(std::string_view text) {
     std::string_view name = assigned_name(assignment, &rest);
     if (!name.empty()) {
       std::string_view value = trim_ascii(rest);
-      std::size_t value_at = value.empty() ? body.size()
-                                           : static_cast<std::size_t>(value.data() - body.data());
+      std::size_t value_at =
+          value.empty() ? body.size() : static_cast<std::size_t>(value.data() - body.data());
       // The line up to its value as written; a value-less assignment shows as it is.
       out.append(body.substr(0, value_at));
       if (!value.empty()) out += kHiddenValue;

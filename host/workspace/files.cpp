@@ -68,8 +68,8 @@ json list_folder(const fs::path& folder, const std::string& rel) {
   });
   json out = json::array();
   for (const auto& e : entries)
-    out.push_back({{"name", e.name}, {"path", rel.empty() ? e.name : rel + "/" + e.name},
-                   {"dir", e.dir}});
+    out.push_back(
+        {{"name", e.name}, {"path", rel.empty() ? e.name : rel + "/" + e.name}, {"dir", e.dir}});
   return out;
 }
 
@@ -84,7 +84,8 @@ bool FilesModule::handle(const json& m) {
   } else if (type == "shell.readFile") {
     worker_.post([this, path = text("path")] { read(path); });
   } else if (type == "shell.writeFile") {
-    worker_.post([this, path = text("path"), body = m.value("text", json())] { write(path, body); });
+    worker_.post(
+        [this, path = text("path"), body = m.value("text", json())] { write(path, body); });
   } else {
     return false;
   }
@@ -101,7 +102,9 @@ void FilesModule::list(const std::string& dir) {
     out_.send({{"type", "shell.files"}, {"dir", dir}, {"entries", json::array()}});
     return;
   }
-  out_.send({{"type", "shell.files"}, {"dir", dir}, {"entries", list_folder(*folder.value, normal.value())}});
+  out_.send({{"type", "shell.files"},
+             {"dir", dir},
+             {"entries", list_folder(*folder.value, normal.value())}});
 }
 
 void FilesModule::read(const std::string& path) {
@@ -112,14 +115,17 @@ void FilesModule::read(const std::string& path) {
   }
   auto item = resolve_in_project(project->root, path, false);
   std::error_code ec;
-  if (item.ok() && !fs::is_regular_file(*item.value, ec)) item = Outcome<fs::path>::failure("это не файл");
+  if (item.ok() && !fs::is_regular_file(*item.value, ec))
+    item = Outcome<fs::path>::failure("это не файл");
   if (!item.ok()) {
     notice_error(out_, "Файл «" + path + "» не открыть: " + item.error);
     return;
   }
   auto size = fs::file_size(*item.value, ec);
   if (!ec && size > kReadLimit) {
-    out_.send({{"type", "shell.file"}, {"path", path}, {"binary", true},
+    out_.send({{"type", "shell.file"},
+               {"path", path},
+               {"binary", true},
                {"text", "Файл слишком большой для редактора: " + size_text(size) +
                             " (открываются файлы до " + size_text(kReadLimit) + ")."}});
     return;
@@ -130,7 +136,9 @@ void FilesModule::read(const std::string& path) {
     return;
   }
   if (looks_binary(*data.value)) {
-    out_.send({{"type", "shell.file"}, {"path", path}, {"binary", true},
+    out_.send({{"type", "shell.file"},
+               {"path", path},
+               {"binary", true},
                {"text", "Двоичный файл, " + size_text(data.value->size()) +
                             " — в редакторе не показывается."}});
     return;

@@ -12,7 +12,8 @@ bool gitignore_excludes(std::string_view gitignore, const std::string& file_name
     if (nl == std::string_view::npos) nl = gitignore.size();
     std::string pattern(gitignore.substr(start, nl - start));
     start = nl + 1;
-    while (!pattern.empty() && (pattern.back() == '\r' || pattern.back() == ' ')) pattern.pop_back();
+    while (!pattern.empty() && (pattern.back() == '\r' || pattern.back() == ' '))
+      pattern.pop_back();
     if (pattern.empty() || pattern.front() == '#') continue;
     bool negate = pattern.front() == '!';
     if (negate) pattern.erase(0, 1);

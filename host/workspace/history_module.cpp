@@ -68,7 +68,8 @@ bool HistoryModule::handle(const json& m) {
   } else if (type == "vcs.files") {
     worker_.post([this, sha = text_field(m, "sha")] { files(sha); });
   } else if (type == "vcs.diff") {
-    worker_.post([this, sha = text_field(m, "sha"), file = text_field(m, "file")] { diff(sha, file); });
+    worker_.post(
+        [this, sha = text_field(m, "sha"), file = text_field(m, "file")] { diff(sha, file); });
   } else if (type == "review" || type == "openDiff") {
     worker_.post([this, ts = text_field(m, "ts"), path = text_field(m, "path"),
                   task = text_field(m, "task")] { review(ts, path, task); });
@@ -119,9 +120,10 @@ HistoryModule::Place HistoryModule::place_of(const std::string& project_id) cons
 }
 
 Status HistoryModule::store_place(const std::string& project_id, const Place& p) const {
-  return write_json_atomic(folder_ / (project_id + ".json"),
-                           {{"storage", p.storage}, {"remoteUrl", p.url},
-                            {"tokenSaved", p.token_saved}, {"remote", p.remote}});
+  return write_json_atomic(folder_ / (project_id + ".json"), {{"storage", p.storage},
+                                                              {"remoteUrl", p.url},
+                                                              {"tokenSaved", p.token_saved},
+                                                              {"remote", p.remote}});
 }
 
 void HistoryModule::error(const std::string& text) {
@@ -130,9 +132,10 @@ void HistoryModule::error(const std::string& text) {
 
 void HistoryModule::send_state(const std::string& note, bool pushing) {
   auto project = workspace_.current_project();
-  json message = {{"type", "shell.vcs"}, {"project", project ? project->name : ""},
-                  {"storage", "local"}, {"signedIn", true}, {"unsent", false},
-                  {"pushing", pushing}, {"versions", json::array()}};
+  json message = {{"type", "shell.vcs"},      {"project", project ? project->name : ""},
+                  {"storage", "local"},       {"signedIn", true},
+                  {"unsent", false},          {"pushing", pushing},
+                  {"versions", json::array()}};
   if (!note.empty()) message["note"] = note;
   if (!project) {
     message["reason"] = "Откройте проект — история ведётся для каждого проекта отдельно.";
@@ -148,17 +151,21 @@ void HistoryModule::send_state(const std::string& note, bool pushing) {
   }
   std::string why;
   VersionHistory* history = history_of(*project, why);
-  auto versions = history ? history->versions(kVersionLimit)
-                          : Outcome<std::vector<Version>>::failure(why);
+  auto versions =
+      history ? history->versions(kVersionLimit) : Outcome<std::vector<Version>>::failure(why);
   if (!versions.ok()) {
     message["reason"] = versions.error;
     out_.send(message);
     return;
   }
   for (const auto& v : *versions.value)
-    message["versions"].push_back({{"sha", v.sha}, {"at", v.at}, {"message", v.message},
-                                   {"author", v.author}, {"added", v.added},
-                                   {"removed", v.removed}, {"files", v.files}});
+    message["versions"].push_back({{"sha", v.sha},
+                                   {"at", v.at},
+                                   {"message", v.message},
+                                   {"author", v.author},
+                                   {"added", v.added},
+                                   {"removed", v.removed},
+                                   {"files", v.files}});
   out_.send(message);
 }
 
@@ -181,8 +188,8 @@ void HistoryModule::save(const Project& project, const std::string& caption,
   const bool shown = current && current->id == project.id;
   std::string why;
   VersionHistory* history = history_of(project, why);
-  auto saved = history ? history->save(caption, author)
-                       : Outcome<std::optional<std::string>>::failure(why);
+  auto saved =
+      history ? history->save(caption, author) : Outcome<std::optional<std::string>>::failure(why);
   if (!saved.ok()) {
     if (shown) error("Версия не сохранена: " + saved.error);
     else log_line("история: версия не сохранена: " + saved.error);
@@ -264,8 +271,9 @@ void HistoryModule::storage(const std::string& storage, const std::string& url,
   auto project = workspace_.current_project();
   if (!project) return error("Откройте проект — история ведётся для каждого проекта отдельно.");
   if (storage == "zezodo")
-    return error("Сервер Zezodo недоступен: эта сборка работает без сервиса. Храните историю "
-                 "на этом компьютере или в своём репозитории.");
+    return error(
+        "Сервер Zezodo недоступен: эта сборка работает без сервиса. Храните историю "
+        "на этом компьютере или в своём репозитории.");
   Place place = place_of(project->id);
   if (storage == "local") {
     place.storage = "local";
@@ -301,7 +309,8 @@ void HistoryModule::push(const Project& project) {
   } else {
     auto token = native_.call("secret.get", {{"key", token_key(project.id)}});
     if (!token.ok()) result = {"error", "Связка ключей недоступна: " + token.error};
-    else if (!token.value->is_string()) result = {"error", "Токен доступа не найден — введите его снова."};
+    else if (!token.value->is_string())
+      result = {"error", "Токен доступа не найден — введите его снова."};
     else result = history->push(place.url, token_user(place.url), token.value->get<std::string>());
   }
   place.remote = {{"state", result.state}, {"text", result.text}, {"at", iso_now()}};

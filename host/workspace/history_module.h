@@ -1,8 +1,9 @@
 #pragma once
 // The version history panel: versions of the current project with authors and change counts,
-// their files and diffs, the review of a task's changes from the chat (`review`, `openDiff`), saving with a caption, restoring as a new version, and where the
-// history is kept — on this computer, or also sent to the user's own repository with a token
-// from the keychain. The maker's server needs the service and is refused.
+// their files and diffs, the review of a task's changes from the chat (`review`, `openDiff`),
+// saving with a caption, restoring as a new version, and where the history is kept — on this
+// computer, or also sent to the user's own repository with a token from the keychain. The maker's
+// server needs the service and is refused.
 
 #include <filesystem>
 #include <functional>
@@ -70,7 +71,8 @@ class HistoryModule : public Module {
   NativeServices& native_;
   std::filesystem::path folder_;
   ProjectById project_by_id_;
-  std::map<std::string, std::unique_ptr<VersionHistory>> open_;  // by project id, worker thread only
+  std::map<std::string, std::unique_ptr<VersionHistory>>
+      open_;  // by project id, worker thread only
 };
 
 }  // namespace zhost

@@ -34,8 +34,10 @@ json memory_files(const fs::path& root) {
   json out = json::array();
   std::vector<std::string> paths;
   std::error_code ec;
-  fs::recursive_directory_iterator it(root / ".zezodo", fs::directory_options::skip_permission_denied, ec);
-  for (fs::recursive_directory_iterator end; !ec && it != end && paths.size() < 200; it.increment(ec)) {
+  fs::recursive_directory_iterator it(root / ".zezodo",
+                                      fs::directory_options::skip_permission_denied, ec);
+  for (fs::recursive_directory_iterator end; !ec && it != end && paths.size() < 200;
+       it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
     paths.push_back(".zezodo/" + it->path().lexically_relative(root / ".zezodo").generic_string());
   }
@@ -113,7 +115,11 @@ void RememberedKeys::forget_project(const std::string& project_id) {
 
 KeysModule::KeysModule(Outbox& out, Worker& worker, Workspace& workspace, NativeServices& native,
                        RememberedKeys& remembered)
-    : out_(out), worker_(worker), workspace_(workspace), native_(native), remembered_(remembered),
+    : out_(out),
+      worker_(worker),
+      workspace_(workspace),
+      native_(native),
+      remembered_(remembered),
       poller_([this] { poll(); }) {}
 
 KeysModule::~KeysModule() { shutdown(); }
@@ -138,9 +144,8 @@ bool KeysModule::handle(const json& m) {
   } else if (type == "shell.envReveal" || type == "revealSecret") {
     worker_.post([this, name = text("name")] { reveal(name); });
   } else if (type == "shell.envSet") {
-    worker_.post([this, name = text("name"), value = m.value("value", json()), file = text("file")] {
-      set(name, value, file);
-    });
+    worker_.post([this, name = text("name"), value = m.value("value", json()),
+                  file = text("file")] { set(name, value, file); });
   } else if (type == "shell.envDelete") {
     worker_.post([this, name = text("name")] { remove(name); });
   } else if (type == "shell.envRestore") {
@@ -159,8 +164,12 @@ void KeysModule::project_changed(const std::optional<Project>&) {
 }
 
 json KeysModule::snapshot(const std::optional<Project>& project) const {
-  json message = {{"type", "shell.env"}, {"dir", ""}, {"name", ""}, {"rows", json::array()},
-                  {"warnings", json::array()}, {"memory", json::array()}};
+  json message = {{"type", "shell.env"},
+                  {"dir", ""},
+                  {"name", ""},
+                  {"rows", json::array()},
+                  {"warnings", json::array()},
+                  {"memory", json::array()}};
   if (!project) return message;
   const fs::path& root = project->root;
   message["dir"] = root.string();
@@ -194,11 +203,15 @@ json KeysModule::snapshot(const std::optional<Project>& project) const {
 
   json out = json::array();
   for (const auto& r : rows) {
-    std::string status = r.defined ? (r.value.empty() ? "empty" : "set")
+    std::string status = r.defined      ? (r.value.empty() ? "empty" : "set")
                          : r.remembered ? "remembered"
                                         : "missing";
-    out.push_back({{"name", r.name}, {"status", status}, {"masked", mask_value(r.value)},
-                   {"files", r.files}, {"remembered", r.remembered}, {"required", r.required}});
+    out.push_back({{"name", r.name},
+                   {"status", status},
+                   {"masked", mask_value(r.value)},
+                   {"files", r.files},
+                   {"remembered", r.remembered},
+                   {"required", r.required}});
   }
   message["rows"] = out;
 
@@ -242,9 +255,11 @@ void KeysModule::reveal(const std::string& name) {
       }
     }
     if (value.is_null()) {
-      auto stored = native_.call("secret.get", {{"key", RememberedKeys::keychain_key(project->id, name)}});
+      auto stored =
+          native_.call("secret.get", {{"key", RememberedKeys::keychain_key(project->id, name)}});
       if (stored.ok() && stored.value->is_string()) value = *stored.value;
-      else if (!stored.ok()) log_line("ключи: связка ключей недоступна для " + name + ": " + stored.error);
+      else if (!stored.ok())
+        log_line("ключи: связка ключей недоступна для " + name + ": " + stored.error);
     }
   }
   out_.send({{"type", "shell.envValue"}, {"name", name}, {"value", value}});
@@ -264,14 +279,15 @@ void KeysModule::set(const std::string& name, const json& value, const std::stri
   std::string next = set_env(read_small(path), name, value.get<std::string>());
   Status written = write_atomic(path, next, 0600);
   if (!written.ok()) return error("Ключ не сохранился: " + written.error);
-  auto copied = native_.call("secret.set", {{"key", RememberedKeys::keychain_key(project->id, name)},
-                                            {"value", value}});
+  auto copied = native_.call(
+      "secret.set", {{"key", RememberedKeys::keychain_key(project->id, name)}, {"value", value}});
   if (copied.ok()) {
     remembered_.add(project->id, name);
     send_env();
   } else {
     send_env();
-    error("Ключ записан в " + target + ", но копия в связку ключей не сохранилась: " + copied.error);
+    error("Ключ записан в " + target +
+          ", но копия в связку ключей не сохранилась: " + copied.error);
   }
 }
 
@@ -284,9 +300,11 @@ void KeysModule::remove(const std::string& name) {
     std::string next = remove_env(text, name);
     if (next == text) continue;
     Status written = write_atomic(path, next);
-    if (!written.ok()) return error("Ключ не удалён из " + std::string(file) + ": " + written.error);
+    if (!written.ok())
+      return error("Ключ не удалён из " + std::string(file) + ": " + written.error);
   }
-  auto deleted = native_.call("secret.delete", {{"key", RememberedKeys::keychain_key(project->id, name)}});
+  auto deleted =
+      native_.call("secret.delete", {{"key", RememberedKeys::keychain_key(project->id, name)}});
   if (deleted.ok()) remembered_.remove(project->id, name);
   send_env();
   if (!deleted.ok()) error("Из файлов ключ удалён, а из связки ключей — нет: " + deleted.error);
@@ -295,11 +313,13 @@ void KeysModule::remove(const std::string& name) {
 void KeysModule::restore(const std::string& name) {
   auto project = workspace_.current_project();
   if (!project || !valid_env_name(name)) return error("Нет такого ключа.");
-  auto stored = native_.call("secret.get", {{"key", RememberedKeys::keychain_key(project->id, name)}});
+  auto stored =
+      native_.call("secret.get", {{"key", RememberedKeys::keychain_key(project->id, name)}});
   if (!stored.ok()) return error("Связка ключей недоступна: " + stored.error);
   if (!stored.value->is_string()) return error("В связке ключей нет «" + name + "».");
   const fs::path path = project->root / ".env";
-  Status written = write_atomic(path, set_env(read_small(path), name, stored.value->get<std::string>()), 0600);
+  Status written =
+      write_atomic(path, set_env(read_small(path), name, stored.value->get<std::string>()), 0600);
   if (!written.ok()) return error("Ключ не вернулся в .env: " + written.error);
   send_env();
 }

@@ -9,8 +9,8 @@
 #include <cctype>
 #include <cerrno>
 
-#include "core/cloexec_fd.h"
 #include "base/atomic_file.h"
+#include "core/cloexec_fd.h"
 
 namespace zhost {
 

@@ -56,10 +56,18 @@ bool ProjectDeleteModule::handle(const json& m) {
 
 void ProjectDeleteModule::plan(const std::string& path) {
   auto project = workspace_.find_project(path);
-  json plan = {{"type", "shell.deletePlan"}, {"path", path}, {"name", project ? project->name : ""},
-               {"files", 0}, {"more", false}, {"bytes", 0}, {"chats", 0},
-               {"keys", json::array()}, {"site", nullptr}, {"platform", false},
-               {"history", false}, {"memory", false}};
+  json plan = {{"type", "shell.deletePlan"},
+               {"path", path},
+               {"name", project ? project->name : ""},
+               {"files", 0},
+               {"more", false},
+               {"bytes", 0},
+               {"chats", 0},
+               {"keys", json::array()},
+               {"site", nullptr},
+               {"platform", false},
+               {"history", false},
+               {"memory", false}};
   if (!project) {
     plan["blocked"] = "Этого проекта нет в списке.";
     out_.send(plan);

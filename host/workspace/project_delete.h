@@ -16,7 +16,11 @@ class ProjectDeleteModule : public Module {
  public:
   ProjectDeleteModule(Outbox& out, Worker& worker, WorkspaceModule& workspace,
                       NativeServices& native, RememberedKeys& keys, HistoryModule& history)
-      : out_(out), worker_(worker), workspace_(workspace), native_(native), keys_(keys),
+      : out_(out),
+        worker_(worker),
+        workspace_(workspace),
+        native_(native),
+        keys_(keys),
         history_(history) {}
   bool handle(const json& message) override;
 

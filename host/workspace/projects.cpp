@@ -39,7 +39,8 @@ ProjectList::ProjectList(fs::path file) : file_(std::move(file)) {
   json state = read_json_or(file_, json::object());
   StoredFields fields(file_);
   if (!fields.check(state.is_object(), "список проектов")) state = json::object();
-  if (auto list = state.find("projects"); list != state.end() && fields.check(list->is_array(), "projects")) {
+  if (auto list = state.find("projects");
+      list != state.end() && fields.check(list->is_array(), "projects")) {
     for (const auto& item : *list) {
       if (!fields.check(item.is_object(), "projects[]")) continue;
       std::string path = fields.text(item, "path");
@@ -57,7 +58,8 @@ ProjectList::ProjectList(fs::path file) : file_(std::move(file)) {
       if (auto items = value.find("items");
           items != value.end() && fields.check(items->is_array(), "tabs.items"))
         for (const auto& id : *items)
-          if (fields.check(id.is_string(), "tabs.items[]")) t.items.push_back(id.get<std::string>());
+          if (fields.check(id.is_string(), "tabs.items[]"))
+            t.items.push_back(id.get<std::string>());
       t.active = fields.text(value, "active");
       if (std::find(t.items.begin(), t.items.end(), t.active) == t.items.end()) t.active.clear();
       tabs_[key] = std::move(t);
@@ -131,8 +133,7 @@ bool ProjectList::close_tab(const std::string& id) {
   std::size_t index = static_cast<std::size_t>(it - t.items.begin());
   t.items.erase(it);
   if (t.active == id) {
-    t.active = t.items.empty() ? std::string()
-                               : t.items[std::min(index, t.items.size() - 1)];
+    t.active = t.items.empty() ? std::string() : t.items[std::min(index, t.items.size() - 1)];
   }
   return true;
 }
@@ -171,7 +172,8 @@ char32_t next_code_point(const std::string& s, std::size_t& i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
   std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
   char32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-  for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  for (std::size_t k = 1; k < n; ++k)
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
   i += n;
   return cp;
 }

@@ -53,7 +53,7 @@ class ProjectList {
  private:
   std::filesystem::path file_;
   std::vector<Project> projects_;
-  std::string current_;  // path of the current project, "" for none
+  std::string current_;               // path of the current project, "" for none
   std::map<std::string, Tabs> tabs_;  // by project id, "" while none is current
 };
 

@@ -25,7 +25,8 @@ const std::vector<Shape>& shapes() {
          r("-----BEGIN [A-Z ]*PRIVATE KEY-----[\\s\\S]*?-----END [A-Z ]*PRIVATE KEY-----"), 0},
         {"ключ Anthropic", "ANTHROPIC_API_KEY", r("\\bsk-ant-[A-Za-z0-9_\\-]{20,}"), 0},
         {"ключ OpenAI", "OPENAI_API_KEY", r("\\bsk-(?:proj-)?[A-Za-z0-9_\\-]{20,}"), 0},
-        {"токен GitHub", "GITHUB_TOKEN", r("\\b(?:gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{40,})"), 0},
+        {"токен GitHub", "GITHUB_TOKEN",
+         r("\\b(?:gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{40,})"), 0},
         {"токен GitLab", "GITLAB_TOKEN", r("\\bglpat-[A-Za-z0-9_\\-]{20,}"), 0},
         {"ключ Stripe", "STRIPE_SECRET_KEY", r("\\b[sr]k_(?:live|test)_[A-Za-z0-9]{16,}"), 0},
         {"ключ AWS", "AWS_ACCESS_KEY_ID", r("\\bAKIA[0-9A-Z]{16}\\b"), 0},
@@ -33,18 +34,21 @@ const std::vector<Shape>& shapes() {
         {"токен Slack", "SLACK_TOKEN", r("\\bxox[abpr]-[A-Za-z0-9\\-]{10,}"), 0},
         {"токен Telegram", "TELEGRAM_BOT_TOKEN", r("\\b\\d{8,10}:[A-Za-z0-9_\\-]{35}\\b"), 0},
         {"пароль", "PASSWORD",
-         r("(?:^|[\\s\"'(,;])(?:password|passwd|pwd|pass|пароль)\\s*[=:]\\s*[\"']?([^\\s\"',;]{4,})"), 1},
+         r("(?:^|[\\s\"'(,;])(?:password|passwd|pwd|pass|пароль)\\s*[=:]\\s*[\"']?([^\\s\"',;]{4,}"
+           ")"),
+         1},
         {"секрет", "SECRET",
-         r("(?:^|[\\s\"'(,;])(?:secret|token|api[_-]?key|apikey|access[_-]?key|auth)\\s*[=:]\\s*[\"']?([^\\s\"',;]{8,})"), 1},
+         r("(?:^|[\\s\"'(,;])(?:secret|token|api[_-]?key|apikey|access[_-]?key|auth)\\s*[=:]\\s*["
+           "\"']?([^\\s\"',;]{8,})"),
+         1},
     };
   }();
   return table;
 }
 
 bool overlaps(const std::vector<FoundSecret>& found, std::size_t at, std::size_t size) {
-  return std::any_of(found.begin(), found.end(), [&](const FoundSecret& f) {
-    return at < f.at + f.size && f.at < at + size;
-  });
+  return std::any_of(found.begin(), found.end(),
+                     [&](const FoundSecret& f) { return at < f.at + f.size && f.at < at + size; });
 }
 
 // Bits per character of a word: random tokens are high, words and identifiers low.
@@ -107,7 +111,8 @@ std::vector<FoundSecret> find_secrets(const std::string& text) {
     }
     i = end;
   }
-  std::sort(found.begin(), found.end(), [](const FoundSecret& a, const FoundSecret& b) { return a.at < b.at; });
+  std::sort(found.begin(), found.end(),
+            [](const FoundSecret& a, const FoundSecret& b) { return a.at < b.at; });
   // Two secrets of one kind get distinct names: TOKEN, TOKEN_2, …
   for (std::size_t k = 0; k < found.size(); ++k) {
     int same = 1;

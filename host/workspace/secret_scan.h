@@ -9,11 +9,11 @@
 namespace zhost {
 
 struct FoundSecret {
-  std::string kind;     // for display: "ключ OpenAI", "токен GitHub", …
-  std::string preview;  // a masked glimpse: the first characters and the length
-  std::string name;     // a suggested variable name
-  std::size_t at = 0;   // where the secret's value starts in the text (bytes)
-  std::size_t size = 0; // its length (bytes)
+  std::string kind;      // for display: "ключ OpenAI", "токен GitHub", …
+  std::string preview;   // a masked glimpse: the first characters and the length
+  std::string name;      // a suggested variable name
+  std::size_t at = 0;    // where the secret's value starts in the text (bytes)
+  std::size_t size = 0;  // its length (bytes)
 };
 
 // The secrets of a text, in the order they appear; none for ordinary prose, commit hashes,

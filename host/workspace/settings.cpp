@@ -9,11 +9,11 @@ namespace zhost {
 namespace {
 
 const json& defaults() {
-  static const json values = {{"textSize", "default"},     {"submitWithCmdEnter", false},
-                              {"codeWrap", false},         {"usageSummary", "auto"},
-                              {"defaultPower", "local"},   {"newMessages", "steer"},
-                              {"agreePlan", "ask"},        {"teamwork", false},
-                              {"showReasoning", false},    {"permissionMode", "default"}};
+  static const json values = {{"textSize", "default"},   {"submitWithCmdEnter", false},
+                              {"codeWrap", false},       {"usageSummary", "auto"},
+                              {"defaultPower", "local"}, {"newMessages", "steer"},
+                              {"agreePlan", "ask"},      {"teamwork", false},
+                              {"showReasoning", false},  {"permissionMode", "default"}};
   return values;
 }
 
@@ -94,8 +94,9 @@ bool SettingsModule::handle(const json& m) {
   } else if (type == "openSettings") {
     worker_.post([this] {
       out_.send({{"type", "note"},
-                 {"text", "Режим разрешений, согласование плана и совместная работа моделей "
-                          "меняются в меню под полем ввода; они запоминаются на этом компьютере."}});
+                 {"text",
+                  "Режим разрешений, согласование плана и совместная работа моделей "
+                  "меняются в меню под полем ввода; они запоминаются на этом компьютере."}});
     });
   } else {
     return false;

@@ -102,7 +102,8 @@ int commit_diff(git_repository* repo, git_commit* commit, Diff& diff, bool renam
 
 }  // namespace
 
-Outcome<std::unique_ptr<VersionHistory>> VersionHistory::open(const fs::path& git_dir, const fs::path& worktree) {
+Outcome<std::unique_ptr<VersionHistory>> VersionHistory::open(const fs::path& git_dir,
+                                                              const fs::path& worktree) {
   using Result = Outcome<std::unique_ptr<VersionHistory>>;
   init_library();
   git_repository* repo = nullptr;
@@ -130,7 +131,7 @@ Outcome<std::unique_ptr<VersionHistory>> VersionHistory::open(const fs::path& gi
 VersionHistory::~VersionHistory() { git_repository_free(repo_); }
 
 Outcome<std::optional<std::string>> VersionHistory::save(const std::string& message,
-                                                  const std::string& author) {
+                                                         const std::string& author) {
   using Result = Outcome<std::optional<std::string>>;
   Index index;
   if (git_repository_index(index.out(), repo_) != 0) return Result::failure(last_error("индекс"));
@@ -142,15 +143,18 @@ Outcome<std::optional<std::string>> VersionHistory::save(const std::string& mess
       git_index_remove_all(index, &all, drop_keys, nullptr) != 0 || git_index_write(index) != 0)
     return Result::failure(last_error("файлы проекта не прочитаны"));
   git_oid tree_id;
-  if (git_index_write_tree(&tree_id, index) != 0) return Result::failure(last_error("версия не записана"));
+  if (git_index_write_tree(&tree_id, index) != 0)
+    return Result::failure(last_error("версия не записана"));
 
   Commit parent;
   git_oid head_id;
   bool has_parent = git_reference_name_to_id(&head_id, repo_, "HEAD") == 0 &&
                     git_commit_lookup(parent.out(), repo_, &head_id) == 0;
   Tree tree;
-  if (git_tree_lookup(tree.out(), repo_, &tree_id) != 0) return Result::failure(last_error("версия не записана"));
-  if (has_parent ? git_oid_equal(git_commit_tree_id(parent), &tree_id) : git_tree_entrycount(tree) == 0)
+  if (git_tree_lookup(tree.out(), repo_, &tree_id) != 0)
+    return Result::failure(last_error("версия не записана"));
+  if (has_parent ? git_oid_equal(git_commit_tree_id(parent), &tree_id)
+                 : git_tree_entrycount(tree) == 0)
     return Result::success(std::nullopt);
 
   Signature who;
@@ -187,7 +191,8 @@ Outcome<std::vector<Version>> VersionHistory::versions(std::size_t limit) {
     v.author = author && author->name ? author->name : "";
     Diff diff;
     Stats stats;
-    if (commit_diff(repo_, commit, diff, false) == 0 && git_diff_get_stats(stats.out(), diff) == 0) {
+    if (commit_diff(repo_, commit, diff, false) == 0 &&
+        git_diff_get_stats(stats.out(), diff) == 0) {
       v.added = git_diff_stats_insertions(stats);
       v.removed = git_diff_stats_deletions(stats);
       v.files = git_diff_stats_files_changed(stats);
@@ -202,7 +207,8 @@ Outcome<std::vector<ChangedFile>> VersionHistory::files(const std::string& sha) 
   Commit commit;
   if (lookup(repo_, sha, commit) != 0) return Result::failure("нет такой версии");
   Diff diff;
-  if (commit_diff(repo_, commit, diff, true) != 0) return Result::failure(last_error("изменения не прочитаны"));
+  if (commit_diff(repo_, commit, diff, true) != 0)
+    return Result::failure(last_error("изменения не прочитаны"));
   std::vector<ChangedFile> out;
   for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
     const git_diff_delta* d = git_diff_get_delta(diff, i);
@@ -221,7 +227,8 @@ Outcome<std::string> VersionHistory::diff(const std::string& sha, const std::str
   Commit commit;
   if (lookup(repo_, sha, commit) != 0) return Result::failure("нет такой версии");
   Diff diff;
-  if (commit_diff(repo_, commit, diff, true) != 0) return Result::failure(last_error("изменения не прочитаны"));
+  if (commit_diff(repo_, commit, diff, true) != 0)
+    return Result::failure(last_error("изменения не прочитаны"));
   for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
     const git_diff_delta* d = git_diff_get_delta(diff, i);
     bool match = (d->new_file.path && file == d->new_file.path) ||
@@ -257,7 +264,8 @@ Outcome<std::string> VersionHistory::restore(const std::string& sha) {
       git_commit_lookup(head.out(), repo_, &head_id) != 0)
     return Result::failure(last_error("история не прочитана"));
   Tree tree;
-  if (git_commit_tree(tree.out(), target) != 0) return Result::failure(last_error("версия не прочитана"));
+  if (git_commit_tree(tree.out(), target) != 0)
+    return Result::failure(last_error("версия не прочитана"));
   Signature who;
   git_signature_now(who.out(), "restore", "history@zorevo.local");
   const char* summary = git_commit_summary(target);
@@ -279,7 +287,8 @@ struct PushState {
   std::string rejected;
 };
 
-int credentials(git_credential** out, const char*, const char*, unsigned int allowed, void* payload) {
+int credentials(git_credential** out, const char*, const char*, unsigned int allowed,
+                void* payload) {
   auto* state = static_cast<PushState*>(payload);
   // A refused token is not offered again and again.
   if (++state->attempts > 1 || !(allowed & GIT_CREDENTIAL_USERPASS_PLAINTEXT)) return GIT_EUSER;
@@ -293,7 +302,8 @@ int update_reference(const char*, const char* status, void* payload) {
 
 }  // namespace
 
-PushResult VersionHistory::push(const std::string& url, const std::string& user, const std::string& token) {
+PushResult VersionHistory::push(const std::string& url, const std::string& user,
+                                const std::string& token) {
   Remote remote;
   if (git_remote_create_anonymous(remote.out(), repo_, url.c_str()) != 0)
     return {"error", last_error("адрес репозитория не подходит")};

@@ -36,7 +36,7 @@ class VersionHistory {
  public:
   // Opens the repository at `git_dir`, creating it on first use.
   static Outcome<std::unique_ptr<VersionHistory>> open(const std::filesystem::path& git_dir,
-                                                const std::filesystem::path& worktree);
+                                                       const std::filesystem::path& worktree);
   ~VersionHistory();
 
   // The new version's id, or nothing when the project has not changed since the last one.

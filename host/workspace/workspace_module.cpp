@@ -138,8 +138,8 @@ Outcome<Project> WorkspaceModule::ensure_project(const std::string& first_task) 
     fs::create_directories(parent, ec);
     auto home_parent = inside_home(parent);
     if (!home_parent) {
-      return Outcome<Project>::failure("папка проектов " + parent.string() +
-                                       " недоступна: " + (ec ? ec.message() : "вне домашней папки"));
+      return Outcome<Project>::failure("папка проектов " + parent.string() + " недоступна: " +
+                                       (ec ? ec.message() : "вне домашней папки"));
     }
     const std::string base = folder_name_for(first_task);
     fs::path folder;
@@ -376,7 +376,6 @@ void WorkspaceModule::remove_project(const std::string& path) {
   if (was_current) project_switched(true);
   else send_projects();
 }
-
 
 // A name is one line of at most 80 characters; the window trims it, the host keeps it sane.
 void WorkspaceModule::rename_project(const std::string& path, const std::string& name) {

@@ -17,8 +17,8 @@ namespace zhost {
 
 class WorkspaceModule : public Module, public Workspace {
  public:
-  using VersionSaver = std::function<void(const std::string& project_id,
-                                          const std::string& caption, const std::string& author)>;
+  using VersionSaver = std::function<void(const std::string& project_id, const std::string& caption,
+                                          const std::string& author)>;
 
   WorkspaceModule(Outbox& out, Worker& worker, const std::filesystem::path& data,
                   Settings& settings);

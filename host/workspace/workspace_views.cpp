@@ -32,7 +32,6 @@ std::string WorkspaceModule::shown_title(const std::string& title) {
   return title.empty() ? "Новая беседа" : title;
 }
 
-
 void WorkspaceModule::list_sessions(const std::string& path) {
   std::optional<Project> project;
   {

@@ -17,34 +17,44 @@ namespace {
 
 const char* expected_name(ArgType type) {
   switch (type) {
-    case ArgType::Any: return "a value";
-    case ArgType::Text: return "a string";
-    case ArgType::Bool: return "a boolean";
-    case ArgType::U16: return "an integer from 0 to 65535";
-    case ArgType::U32: return "an integer from 0 to 4294967295";
+    case ArgType::Any:
+      return "a value";
+    case ArgType::Text:
+      return "a string";
+    case ArgType::Bool:
+      return "a boolean";
+    case ArgType::U16:
+      return "an integer from 0 to 65535";
+    case ArgType::U32:
+      return "an integer from 0 to 4294967295";
   }
   return "a value";
 }
 
 bool unsigned_within(const json& v, std::uint64_t max) {
   if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= max;
-  if (v.is_number_integer()) return v.get<std::int64_t>() >= 0 &&
-                                    static_cast<std::uint64_t>(v.get<std::int64_t>()) <= max;
+  if (v.is_number_integer())
+    return v.get<std::int64_t>() >= 0 && static_cast<std::uint64_t>(v.get<std::int64_t>()) <= max;
   if (v.is_number_float()) {  // the page's numbers are doubles: 80.0 is a fine 80
     const double d = v.get<double>();
-    return d >= 0 && d <= static_cast<double>(max) && d == static_cast<double>(
-        static_cast<std::uint64_t>(d));
+    return d >= 0 && d <= static_cast<double>(max) &&
+           d == static_cast<double>(static_cast<std::uint64_t>(d));
   }
   return false;
 }
 
 bool matches(const json& v, ArgType type) {
   switch (type) {
-    case ArgType::Any: return true;
-    case ArgType::Text: return v.is_string();
-    case ArgType::Bool: return v.is_boolean();
-    case ArgType::U16: return unsigned_within(v, std::numeric_limits<std::uint16_t>::max());
-    case ArgType::U32: return unsigned_within(v, std::numeric_limits<std::uint32_t>::max());
+    case ArgType::Any:
+      return true;
+    case ArgType::Text:
+      return v.is_string();
+    case ArgType::Bool:
+      return v.is_boolean();
+    case ArgType::U16:
+      return unsigned_within(v, std::numeric_limits<std::uint16_t>::max());
+    case ArgType::U32:
+      return unsigned_within(v, std::numeric_limits<std::uint32_t>::max());
   }
   return false;
 }
@@ -109,13 +119,13 @@ void fs_watch_command(AppState& state, Platform& platform, const json& args, Com
 }
 
 void fs_create_command(AppState&, Platform& platform, const json& args, Completion done) {
-  done(as_json(fs_create(platform, arg<S>(args, "root"), arg<S>(args, "dir"),
-                         arg<S>(args, "name"), arg<bool>(args, "folder"))));
+  done(as_json(fs_create(platform, arg<S>(args, "root"), arg<S>(args, "dir"), arg<S>(args, "name"),
+                         arg<bool>(args, "folder"))));
 }
 
 void fs_rename_command(AppState&, Platform& platform, const json& args, Completion done) {
-  done(as_json(fs_rename(platform, arg<S>(args, "root"), arg<S>(args, "rel"),
-                         arg<S>(args, "name"), arg<bool>(args, "overwrite"))));
+  done(as_json(fs_rename(platform, arg<S>(args, "root"), arg<S>(args, "rel"), arg<S>(args, "name"),
+                         arg<bool>(args, "overwrite"))));
 }
 
 void fs_trash_command(AppState&, Platform& platform, const json& args, Completion done) {
@@ -134,8 +144,8 @@ void pty_write(AppState& state, Platform&, const json& args, Completion done) {
 }
 
 void pty_resize(AppState& state, Platform&, const json& args, Completion done) {
-  done(as_json(state.terms.resize(arg<U32>(args, "id"), arg<U16>(args, "cols"),
-                                  arg<U16>(args, "rows"))));
+  done(as_json(
+      state.terms.resize(arg<U32>(args, "id"), arg<U16>(args, "cols"), arg<U16>(args, "rows"))));
 }
 
 void pty_close(AppState& state, Platform&, const json& args, Completion done) {

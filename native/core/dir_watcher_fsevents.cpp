@@ -29,8 +29,7 @@ class FsEventsWatcher : public DirWatcher {
       FSEventStreamStop(stream_);
       FSEventStreamInvalidate(stream_);
       FSEventStreamRelease(stream_);
-      dispatch_sync(queue_, ^{
-                    });  // a delivery in progress finishes before the sink goes away
+      dispatch_sync(queue_, ^{});  // a delivery in progress finishes before the sink goes away
     }
     dispatch_release(queue_);
   }

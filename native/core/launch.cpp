@@ -41,8 +41,7 @@ Status launch_detached(const std::vector<std::string>& argv, const std::filesyst
   if (rc != 0) return fail(system_text(rc));
   spawn_detached([pid] {
     int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   });
   return {};
 }

@@ -13,13 +13,25 @@ class Zoom;
 
 // Standard items keep the platform's own behaviour and shortcut.
 enum class SystemItem {
-  Services, Hide, HideOthers, ShowAll, CloseWindow, Undo, Redo, Cut, Copy, Paste, SelectAll,
-  FullScreen, Minimize, Maximize,
+  Services,
+  Hide,
+  HideOthers,
+  ShowAll,
+  CloseWindow,
+  Undo,
+  Redo,
+  Cut,
+  Copy,
+  Paste,
+  SelectAll,
+  FullScreen,
+  Minimize,
+  Maximize,
 };
 
 struct MenuEntry {
   enum class Kind { Custom, System, Separator } kind;
-  std::string id;        // custom items
+  std::string id;  // custom items
   std::string label;
   std::string shortcut;  // "CmdOrCtrl+…", or empty
   SystemItem system{};   // system items

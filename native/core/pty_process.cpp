@@ -216,8 +216,7 @@ void end_shells(const std::vector<pid_t>& pids) {
   for (const pid_t pid : running) {
     ::kill(pid, SIGKILL);
     int status;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   }
 }
 

@@ -123,8 +123,7 @@ void TermSession::run() {
     }
     if (fds[1].revents != 0) {
       char drain[64];
-      while (::read(wake_.read, drain, sizeof drain) > 0) {
-      }
+      while (::read(wake_.read, drain, sizeof drain) > 0) {}
       continue;
     }
     const short ready = fds[0].revents;

@@ -36,8 +36,9 @@ void Bridge::invoke(int id, const QString& kind, const QString& name, const QStr
 }
 
 void Bridge::settle(int id, const Result<json>& outcome) {
-  Q_EMIT settled(id, outcome.ok(),
-               QString::fromStdString(to_line(outcome.ok() ? outcome.value() : json(outcome.error()))));
+  Q_EMIT settled(
+      id, outcome.ok(),
+      QString::fromStdString(to_line(outcome.ok() ? outcome.value() : json(outcome.error()))));
 }
 
 void Bridge::post_event(const std::string& name, const json& payload) {

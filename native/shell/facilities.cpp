@@ -46,12 +46,15 @@ void QtFacilities::open_dialog(const json& options, Done done) {
   dialog->setDirectory(options.contains("defaultPath") && options["defaultPath"].is_string()
                            ? QString::fromStdString(options["defaultPath"].get<std::string>())
                            : QDir::homePath());
-  QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, multiple, directory, done](int r) {
-    if (r != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return done(json(nullptr));
-    json chosen = json::array();
-    for (const QString& file : dialog->selectedFiles()) chosen.push_back(file.toStdString());
-    done(multiple && !directory ? chosen : chosen.front());
-  });
+  QObject::connect(dialog, &QFileDialog::finished, dialog,
+                   [dialog, multiple, directory, done](int r) {
+                     if (r != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+                       return done(json(nullptr));
+                     json chosen = json::array();
+                     for (const QString& file : dialog->selectedFiles())
+                       chosen.push_back(file.toStdString());
+                     done(multiple && !directory ? chosen : chosen.front());
+                   });
   dialog->open();
 }
 

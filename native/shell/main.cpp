@@ -5,8 +5,8 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 #include <QResource>
+#include <QTranslator>
 #include <QWebChannel>
 #include <QWebEngineProfile>
 #include <QWebEngineScriptCollection>
@@ -46,8 +46,8 @@ class RunEvents : public QObject {
 
  protected:
   bool eventFilter(QObject* target, QEvent* event) override {
-    if (target == qApp && event->type() == QEvent::Quit && !allow_close(state_.close_guard,
-                                                                         platform_)) {
+    if (target == qApp && event->type() == QEvent::Quit &&
+        !allow_close(state_.close_guard, platform_)) {
       return true;
     }
     if (event->type() == QEvent::FileOpen) {
@@ -66,9 +66,8 @@ class RunEvents : public QObject {
 };
 
 HostLaunch host_launch() {
-  HostLaunch launch{host_executable(executable_path()),
-                    {{"ZEZODO_STUDIO_VERSION", config::kVersion}},
-                    log_dir()};
+  HostLaunch launch{
+      host_executable(executable_path()), {{"ZEZODO_STUDIO_VERSION", config::kVersion}}, log_dir()};
   if (const auto resources = resource_dir()) {
     launch.extra_env.emplace_back("ZEZODO_ASSETS", (*resources / "assets").string());
   }
@@ -79,7 +78,8 @@ HostLaunch host_launch() {
 void load_qt_translations(QApplication& app) {
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   auto* translator = new QTranslator(&app);
-  if (translator->load(QLocale(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+  if (translator->load(QLocale(), "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QApplication::installTranslator(translator);
 }
 
@@ -168,8 +168,8 @@ int main(int argc, char** argv) {
       &app);
   for (const QString& link : start_links) open_link(*platform, state->host, link.toStdString());
 
-  view->setUrl(QUrl(QString("%1://%2/%3")
-                        .arg(config::kPageScheme, config::kPageHost, config::kStartPage)));
+  view->setUrl(
+      QUrl(QString("%1://%2/%3").arg(config::kPageScheme, config::kPageHost, config::kStartPage)));
   style_main_window(&window);
   window.show();
   const int code = app.exec();

@@ -23,9 +23,9 @@ MainPage::MainPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage
   connect(this, &QWebEnginePage::featurePermissionRequested, this,
           [this](const QUrl& origin, Feature feature) {
             const bool wanted = feature == Notifications || feature == MediaAudioCapture;
-            setFeaturePermission(origin, feature,
-                                 wanted && is_app_url(origin) ? PermissionGrantedByUser
-                                                              : PermissionDeniedByUser);
+            setFeaturePermission(
+                origin, feature,
+                wanted && is_app_url(origin) ? PermissionGrantedByUser : PermissionDeniedByUser);
           });
 }
 
@@ -50,7 +50,8 @@ class PopupToBrowser : public QWebEnginePage {
   bool acceptNavigationRequest(const QUrl& url, NavigationType, bool main_frame) override {
     if (main_frame && !handed_) {
       handed_ = true;
-      if (url.scheme() == "http" || url.scheme() == "https") (void)open_url(url.toString().toStdString());
+      if (url.scheme() == "http" || url.scheme() == "https")
+        (void)open_url(url.toString().toStdString());
       deleteLater();
     }
     return false;
@@ -66,8 +67,8 @@ QWebEnginePage* MainPage::createWindow(WebWindowType) {
   return new PopupToBrowser(profile(), this);
 }
 
-void MainPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
-                                        const QString& message, int line, const QString& source) {
+void MainPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                        int line, const QString& source) {
   if (level == ErrorMessageLevel && qEnvironmentVariableIsSet("ZOREVO_CONSOLE")) {
     std::fprintf(stderr, "page: %s (%s:%d)\n", qPrintable(message), qPrintable(source), line);
   }
@@ -99,7 +100,8 @@ void MainWindow::edit_menu(const QPoint& at) {
   const auto add = [&](const QString& label, QWebEnginePage::WebAction action, bool enabled) {
     QAction* item = menu->addAction(label);
     item->setEnabled(enabled);
-    connect(item, &QAction::triggered, view_, [this, action] { view_->page()->triggerAction(action); });
+    connect(item, &QAction::triggered, view_,
+            [this, action] { view_->page()->triggerAction(action); });
   };
   if (editable) add("Вырезать", QWebEnginePage::Cut, selected);
   add("Копировать", QWebEnginePage::Copy, selected);

@@ -14,8 +14,8 @@ namespace zr::shell {
 
 QString qt_shortcut(const std::string& shortcut) {
   static const std::vector<std::pair<QString, QString>> keys = {
-      {"CmdOrCtrl", "Ctrl"}, {"Comma", ","}, {"Backslash", "\\"}, {"Slash", "/"},
-      {"Plus", "+"},         {"Minus", "-"},
+      {"CmdOrCtrl", "Ctrl"}, {"Comma", ","}, {"Backslash", "\\"},
+      {"Slash", "/"},        {"Plus", "+"},  {"Minus", "-"},
   };
   QString text = QString::fromStdString(shortcut);
   for (const auto& [from, to] : keys) {

@@ -23,19 +23,19 @@ PageSchemeHandler::PageSchemeHandler(QString disk_root, QObject* parent)
 
 QByteArray content_type_for(const QString& file_name) {
   static const QList<QPair<QString, QByteArray>> known = {
-      {".html", "text/html"},       {".js", "text/javascript"},   {".mjs", "text/javascript"},
-      {".css", "text/css"},         {".json", "application/json"}, {".svg", "image/svg+xml"},
-      {".woff2", "font/woff2"},     {".woff", "font/woff"},        {".ttf", "font/ttf"},
-      {".png", "image/png"},        {".jpg", "image/jpeg"},        {".webp", "image/webp"},
-      {".ico", "image/x-icon"},     {".txt", "text/plain"},        {".map", "application/json"},
+      {".html", "text/html"},   {".js", "text/javascript"},    {".mjs", "text/javascript"},
+      {".css", "text/css"},     {".json", "application/json"}, {".svg", "image/svg+xml"},
+      {".woff2", "font/woff2"}, {".woff", "font/woff"},        {".ttf", "font/ttf"},
+      {".png", "image/png"},    {".jpg", "image/jpeg"},        {".webp", "image/webp"},
+      {".ico", "image/x-icon"}, {".txt", "text/plain"},        {".map", "application/json"},
   };
   QByteArray type;
   for (const auto& [suffix, mime] : known) {
     if (file_name.endsWith(suffix, Qt::CaseInsensitive)) type = mime;
   }
   if (type.isEmpty()) type = QMimeDatabase().mimeTypeForFile(file_name).name().toUtf8();
-  const bool text = type.startsWith("text/") || type == "application/json" ||
-                    type == "image/svg+xml";
+  const bool text =
+      type.startsWith("text/") || type == "application/json" || type == "image/svg+xml";
   return text ? type + "; charset=utf-8" : type;
 }
 

@@ -32,7 +32,8 @@ void QtPlatform::bring_forward() {
 }
 
 void QtPlatform::exit(int code) {
-  QMetaObject::invokeMethod(qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      qApp, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
 }
 
 void QtPlatform::set_zoom(double factor) {

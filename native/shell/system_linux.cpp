@@ -8,8 +8,8 @@
 #include <QUrl>
 #include <array>
 #include <optional>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "core/freedesktop_trash.h"
 #include "core/launch.h"
@@ -32,8 +32,8 @@ struct Launcher {
 };
 
 // The desktop's own terminal, whichever the system has.
-const std::vector<std::string_view> kDesktopTerminals = {
-    "x-terminal-emulator", "gnome-terminal", "konsole", "xfce4-terminal"};
+const std::vector<std::string_view> kDesktopTerminals = {"x-terminal-emulator", "gnome-terminal",
+                                                         "konsole", "xfce4-terminal"};
 
 // The program each allowed application is started with on a Linux desktop (the host lists an
 // application as installed by the same names). Terminals without a Linux build of their own

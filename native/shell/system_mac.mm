@@ -50,9 +50,8 @@ Status keychain_delete(const std::string& key) { return keychain::remove(key); }
 Status reveal_item(const fs::path& item) {
   @autoreleasepool {
     NSURL* url = file_url(item);
-    dispatch_block_t reveal = ^{
-      [[NSWorkspace sharedWorkspace] activateFileViewerSelectingURLs:@[ url ]];
-    };
+    dispatch_block_t reveal =
+        ^{ [[NSWorkspace sharedWorkspace] activateFileViewerSelectingURLs:@[ url ]]; };
     // AppKit wants the main thread; a request from a worker thread waits there briefly.
     if ([NSThread isMainThread]) {
       reveal();

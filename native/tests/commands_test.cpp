@@ -31,19 +31,23 @@ TEST(Commands, ArgumentsAreCheckedBeforeTheCommandRuns) {
   state.host.set_input(fds[1]);
 
   const std::vector<std::tuple<std::string, json, std::string>> rejected = {
-      {"pty_write", {{"id", "1"}, {"data", "x"}},
+      {"pty_write",
+       {{"id", "1"}, {"data", "x"}},
        "invalid args `id` for command `pty_write`: invalid type: expected an integer from 0 to "
        "4294967295"},
-      {"pty_resize", {{"id", 1}, {"cols", 70000}, {"rows", 10}},
+      {"pty_resize",
+       {{"id", 1}, {"cols", 70000}, {"rows", 10}},
        "invalid args `cols` for command `pty_resize`: invalid type: expected an integer from 0 to "
        "65535"},
       {"pty_close", {{"id", -1}}, ""},
       {"pty_close", {{"id", 1.5}}, ""},
-      {"fs_create", {{"root", "/"}, {"dir", ""}, {"name", "a"}},
+      {"fs_create",
+       {{"root", "/"}, {"dir", ""}, {"name", "a"}},
        "invalid args `folder` for command `fs_create`: command fs_create missing required key "
        "folder"},
       {"host_send", json::array(), ""},
-      {"host_send", {{"msg", {{"rpcResult", 1}}}},
+      {"host_send",
+       {{"msg", {{"rpcResult", 1}}}},
        "служебное поле rpcResult из окна не принимается"},
       {"eval", json::object(), "command eval not found"},
   };
@@ -55,9 +59,8 @@ TEST(Commands, ArgumentsAreCheckedBeforeTheCommandRuns) {
     }
   }
 
-  ASSERT_TRUE(run(state, platform, "host_send",
-                             {{"msg", {{"type", "shell.log"}, {"text", "a"}}}})
-                  .ok());
+  ASSERT_TRUE(
+      run(state, platform, "host_send", {{"msg", {{"type", "shell.log"}, {"text", "a"}}}}).ok());
   close(fds[1]);
   state.host.set_input(-1);
   char buffer[256] = {};
@@ -79,8 +82,7 @@ TEST(Commands, QuitNowClearsTheGuardAndExits) {
 TEST(Commands, HostSendWithoutHost) {
   AppState state;
   testing::RecordingPlatform platform;
-  EXPECT_EQ(run(state, platform, "host_send", {{"msg", 1}}).error(),
-            "хост агента не запущен");
+  EXPECT_EQ(run(state, platform, "host_send", {{"msg", 1}}).error(), "хост агента не запущен");
 }
 
 TEST(Commands, HostSendNeverBlocksTheCaller) {

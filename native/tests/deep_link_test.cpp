@@ -12,16 +12,11 @@ namespace {
 
 TEST(DeepLink, ImportCode) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-      {"zezodo://import/aB3xY9", "aB3xY9"},
-      {"zezodo://import/aB-3x-Y9", "aB3xY9"},
-      {"zezodo://import/aB3xY9/", "aB3xY9"},
-      {"zezodo://import/aB3xY9Z", std::nullopt},
-      {"zezodo://import/aB3xY", std::nullopt},
-      {"zezodo://import/aB3xY9?x=1", std::nullopt},
-      {"zezodo://Import/aB3xY9", std::nullopt},
-      {"zezodo://open/aB3xY9", std::nullopt},
-      {"zezodo://import/", std::nullopt},
-      {"ZEZODO://import/aB3xY9", std::nullopt},
+      {"zezodo://import/aB3xY9", "aB3xY9"},       {"zezodo://import/aB-3x-Y9", "aB3xY9"},
+      {"zezodo://import/aB3xY9/", "aB3xY9"},      {"zezodo://import/aB3xY9Z", std::nullopt},
+      {"zezodo://import/aB3xY", std::nullopt},    {"zezodo://import/aB3xY9?x=1", std::nullopt},
+      {"zezodo://Import/aB3xY9", std::nullopt},   {"zezodo://open/aB3xY9", std::nullopt},
+      {"zezodo://import/", std::nullopt},         {"ZEZODO://import/aB3xY9", std::nullopt},
       {"zezodo://import/ж1ж2ж3ж4ж5ж6", "123456"},
   };
   for (const auto& [link, code] : cases) EXPECT_EQ(import_code(link), code) << link;

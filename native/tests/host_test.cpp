@@ -67,11 +67,14 @@ TEST(Host, RoutesEveryKindOfLine) {
 printf '{"type":"shell.closeGuard","text":"\342\200\242 a"}\n'
 printf '{"rpc":null,"method":"x"}\n'
 printf '"no newline at the end"'
-)").ok());
+)")
+                  .ok());
   const auto events = r.events_until_exit();
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0], json::parse("[1,2]"));
-  EXPECT_EQ(events[1]["t"], "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(events[1]["t"],
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(events[2], "no newline at the end");
   EXPECT_EQ(r.guard.text(), "• a");
 }
@@ -81,7 +84,8 @@ TEST(Host, CloseGuardLineWithoutTextClears) {
   r.guard.set("x");
   ASSERT_TRUE(r.start(R"(printf '{"type":"shell.closeGuard","text":""}\n'; sleep 0.2
 printf '{"type":"shell.closeGuard","text":5}\n'
-)").ok());
+)")
+                  .ok());
   EXPECT_TRUE(r.events_until_exit().empty());
   EXPECT_EQ(r.guard.text(), std::nullopt);
 }
@@ -91,7 +95,8 @@ TEST(Host, GetsItsEnvironmentAndRequestRepliesAndLogsStderr) {
   const auto out = r.dir.path() / "received";
   ASSERT_TRUE(r.start("echo \"$ZEZODO_STUDIO_VERSION $ZEZODO_ASSETS\" >&2\n"
                       "echo '{\"rpc\":{\"n\":1},\"method\":\"Trash\"}'\n"
-                      "head -n 2 > " + out.string() + "\n")
+                      "head -n 2 > " +
+                      out.string() + "\n")
                   .ok());
   ASSERT_TRUE(r.host.write(to_line({{"type", "shell.log"}, {"text", "a"}})).ok());
   r.events_until_exit();

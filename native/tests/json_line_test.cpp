@@ -22,9 +22,13 @@ TEST(JsonLine, ReadsWhatTheReaderAccepts) {
       {"   ", std::nullopt},
       {"", std::nullopt},
       {"{\"type\":", std::nullopt},
-      {"{\"t\":\"a\xff" "b\"}", "{\"t\":\"a\xEF\xBF\xBD" "b\"}"},
+      {"{\"t\":\"a\xff"
+       "b\"}",
+       "{\"t\":\"a\xEF\xBF\xBD"
+       "b\"}"},
       {"{\"t\":\"\xC3\"}", "{\"t\":\"\xEF\xBF\xBD\"}"},  // cut sequence
-      {"{\"t\":\"\xED\xA0\x80\"}", "{\"t\":\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}"},  // surrogate
+      {"{\"t\":\"\xED\xA0\x80\"}",
+       "{\"t\":\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"}"},  // surrogate
       {"{\"t\":\"\xD0\xBF\xF0\x9F\x99\x82\"}", "{\"t\":\"\xD0\xBF\xF0\x9F\x99\x82\"}"},
   };
   for (const auto& c : cases) {

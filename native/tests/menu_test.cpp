@@ -49,9 +49,10 @@ TEST(Menu, LayoutHasUniqueIdsAndTheRightRoles) {
 
 TEST(Menu, ApplicationMenuItemsOnlyOnTheMac) {
   const std::vector<std::pair<SystemItem, bool>> linux_has = {
-      {SystemItem::Services, false}, {SystemItem::Hide, false},    {SystemItem::HideOthers, false},
-      {SystemItem::ShowAll, false},  {SystemItem::Minimize, true}, {SystemItem::CloseWindow, true},
-      {SystemItem::Copy, true},      {SystemItem::FullScreen, true},
+      {SystemItem::Services, false},   {SystemItem::Hide, false},
+      {SystemItem::HideOthers, false}, {SystemItem::ShowAll, false},
+      {SystemItem::Minimize, true},    {SystemItem::CloseWindow, true},
+      {SystemItem::Copy, true},        {SystemItem::FullScreen, true},
   };
   for (const auto& [which, here] : linux_has) {
     EXPECT_EQ(system_item_exists(which, false), here) << static_cast<int>(which);

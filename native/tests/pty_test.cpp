@@ -11,9 +11,9 @@
 #include "core/base64.h"
 #include "core/home.h"
 #include "core/pty_process.h"
+#include "probes.h"
 #include "recording_platform.h"
 #include "temp_home.h"
-#include "probes.h"
 
 namespace zr {
 namespace {

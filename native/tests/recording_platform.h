@@ -1,8 +1,8 @@
 #pragma once
 // A Platform for tests: records events and calls, and answers with configurable outcomes.
 
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>

@@ -111,11 +111,11 @@ TEST(SystemServices, RevealOpensTheFolderWhenNoFileManagerAnswers) {
   const fs::path project = f.t.folder("project");
   ASSERT_TRUE(reveal_item(file));
   ASSERT_TRUE(reveal_item(project));  // a folder shows itself, not its parent
-  EXPECT_EQ(f.lines(2), (std::vector<std::string>{
-                            "xdg-open|" + project.string() + "|" + fs::current_path().string(),
-                            "xdg-open|" + (f.t.home() / "site").string() + "|" +
-                                fs::current_path().string(),
-                        }));
+  EXPECT_EQ(f.lines(2),
+            (std::vector<std::string>{
+                "xdg-open|" + project.string() + "|" + fs::current_path().string(),
+                "xdg-open|" + (f.t.home() / "site").string() + "|" + fs::current_path().string(),
+            }));
   f.folder_handler("");
   EXPECT_EQ(reveal_item(project).error(),
             "файловый менеджер не найден — откройте папку сами: " + project.string());

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "core/home.h"
+#include "probes.h"
 #include "recording_platform.h"
 #include "temp_home.h"
-#include "probes.h"
 
 namespace zr {
 namespace {

@@ -2,10 +2,10 @@
 // the project folder and the conversation store are real, and the window is a recording outbox.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <thread>
 
@@ -268,8 +268,9 @@ TEST_F(AgentTurn, KeyValuesNeverReachTheModelTheStoreOrTheLog) {
            {{"calls", {call("run_command", {{"command", "cat .env; cat notes.txt; echo $MK"}})}}},
            {{"calls", {call("write_file", {{"path", ".env"}, {"content", "API_KEY=другое\n"}})}}},
            {{"calls",
-             {call("edit_file",
-                   {{"path", ".env"}, {"old_string", "PORT=3000\n"}, {"new_string", "PORT=3000\nNEW_NAME=\n"}})}}},
+             {call("edit_file", {{"path", ".env"},
+                                 {"old_string", "PORT=3000\n"},
+                                 {"new_string", "PORT=3000\nNEW_NAME=\n"}})}}},
            {{"content", "Готово"}}}}},
         options);
   ::setenv("MK", model_key.c_str(), 1);
@@ -304,8 +305,7 @@ TEST_F(AgentTurn, KeyValuesNeverReachTheModelTheStoreOrTheLog) {
   EXPECT_NE(tool_text(5).find("API_KEY=[скрыто]"), std::string::npos);
   EXPECT_NE(tool_text(5).find("копия: [скрыто]"), std::string::npos);
   EXPECT_NE(tool_text(6).find("вкладке «Ключи»"), std::string::npos);
-  EXPECT_EQ(read_file(ws.root() / ".env"),
-            "# ключи\nAPI_KEY=" + value + "\nPORT=3000\nNEW_NAME=\n")
+  EXPECT_EQ(read_file(ws.root() / ".env"), "# ключи\nAPI_KEY=" + value + "\nPORT=3000\nNEW_NAME=\n")
       << "the value stays; a new name may be added";
 }
 
@@ -603,14 +603,22 @@ TEST(AgentKill, KilledHostLosesNoStoredEntry) {
 json two_step_plan(json extra = json::object()) {
   json args = {{"summary", "Сайт кофейни"},
                {"subtasks",
-                {{{"id", "s1"}, {"title", "Главная"}, {"goal", "есть index.html"},
+                {{{"id", "s1"},
+                  {"title", "Главная"},
+                  {"goal", "есть index.html"},
                   {"check", "файл открывается"}},
-                 {{"id", "s2"}, {"title", "Стиль"}, {"kind", "build"}, {"goal", "цвета"},
+                 {{"id", "s2"},
+                  {"title", "Стиль"},
+                  {"kind", "build"},
+                  {"goal", "цвета"},
                   {"check", "style.css"}}}},
                {"requirements", {"Главная страница"}},
                {"questions",
-                {{{"id", "biz"}, {"question", "Что продаёте?"}, {"why", "для текстов"},
-                  {"required", true}, {"defaultAssumption", "кофе"}}}}};
+                {{{"id", "biz"},
+                  {"question", "Что продаёте?"},
+                  {"why", "для текстов"},
+                  {"required", true},
+                  {"defaultAssumption", "кофе"}}}}};
   args.update(extra);
   return call("propose_plan", args);
 }
@@ -624,11 +632,12 @@ bool offers(const json& request, const std::string& tool) {
 
 TEST_F(AgentTurn, ANewSiteIsAgreedFirstThenBuiltSubtaskBySubtask) {
   ws.set_permission("acceptEdits");
-  start({{"replies",
-          {{{"calls", {two_step_plan()}}},
-           {{"calls", {call("write_file", {{"path", "index.html"}, {"content", "<h1>Чай</h1>\n"}})}}},
-           {{"content", "Главная готова"}},
-           {{"content", "Стиль готов"}}}}});
+  start(
+      {{"replies",
+        {{{"calls", {two_step_plan()}}},
+         {{"calls", {call("write_file", {{"path", "index.html"}, {"content", "<h1>Чай</h1>\n"}})}}},
+         {{"content", "Главная готова"}},
+         {{"content", "Стиль готов"}}}}});
   task("Сделай сайт кофейни", "", "site");
   json card = nth("agreement", 1);
   ASSERT_FALSE(card.is_null());
@@ -655,8 +664,8 @@ TEST_F(AgentTurn, ANewSiteIsAgreedFirstThenBuiltSubtaskBySubtask) {
     records.push_back(m["subtask"]["id"].get<std::string>() + ":" +
                       m["subtask"]["status"].get<std::string>());
   }
-  EXPECT_EQ(records, (std::vector<std::string>{"s1:running", "s1:passed", "s2:running",
-                                               "s2:passed"}));
+  EXPECT_EQ(records,
+            (std::vector<std::string>{"s1:running", "s1:passed", "s2:running", "s2:passed"}));
   EXPECT_EQ(out.of_type("final").at(0)["text"], "Стиль готов");
   EXPECT_FALSE(offers(server->requests()[1], "propose_plan"));
 
@@ -702,7 +711,8 @@ TEST_F(AgentTurn, PlanModeTakesAnEditAsANewRoundAndACancelEndsWithoutWork) {
   ASSERT_FALSE(finished().is_null());
   EXPECT_TRUE(out.of_type("plan").empty());
   EXPECT_TRUE(out.of_type("subtask").empty());
-  EXPECT_EQ(out.of_type("final").at(0)["text"].get<std::string>().rfind("Хорошо, работа не", 0), 0u);
+  EXPECT_EQ(out.of_type("final").at(0)["text"].get<std::string>().rfind("Хорошо, работа не", 0),
+            0u);
   EXPECT_TRUE(std::filesystem::is_empty(ws.root()));
 
   // An answer to a plan that no longer waits settles the card and says so.
@@ -715,15 +725,14 @@ TEST_F(AgentTurn, AProposedPlanIsReadAsUntrustedInput) {
   json many = json::array();
   for (int i = 0; i < 201; ++i) many.push_back({{"title", "шаг"}});
   start({{"replies",
-          {{{"calls",
-             {call("propose_plan", {{"summary", "x"}, {"subtasks", json::array()}})}}},
+          {{{"calls", {call("propose_plan", {{"summary", "x"}, {"subtasks", json::array()}})}}},
            {{"calls", {call("propose_plan", {{"summary", "x"}, {"subtasks", many}})}}},
            {{"calls",
-             {call("propose_plan",
-                   {{"summary", "<b>x</b>"},
-                    {"subtasks",
-                     {{{"id", "a"}, {"title", "один"}}, {{"id", "a"}, {"title", "два"}},
-                      {{"id", "a-fix"}, {"title", "три"}}}}})}}}}}});
+             {call("propose_plan", {{"summary", "<b>x</b>"},
+                                    {"subtasks",
+                                     {{{"id", "a"}, {"title", "один"}},
+                                      {{"id", "a"}, {"title", "два"}},
+                                      {{"id", "a-fix"}, {"title", "три"}}}}})}}}}}});
   ws.set_permission("plan");
   task("План");
   json card = nth("agreement", 1);
@@ -735,7 +744,8 @@ TEST_F(AgentTurn, AProposedPlanIsReadAsUntrustedInput) {
   EXPECT_NE(done[1]["text"].get<std::string>().find("больше 200"), std::string::npos);
   std::vector<std::string> ids;
   for (const json& s : card["plan"]["subtasks"]) ids.push_back(s["id"]);
-  EXPECT_EQ(ids, (std::vector<std::string>{"a", "s2", "s3"})) << "ids stay unique and never read as fixes";
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "s2", "s3"}))
+      << "ids stay unique and never read as fixes";
   send({{"type", "stop"}});
   ASSERT_FALSE(finished().is_null());
   EXPECT_EQ(out.wait_type("agreementDone")["how"], "stopped");

@@ -61,17 +61,29 @@ TEST(TaskAttachments, GivenToTheModelWithSmallTextFilesInline) {
 
 TEST(TaskAttachments, DesignPinsAndTextEditsReadAsInstructionsForTheModel) {
   json attachments = {
-      {{"kind", "pins"}, {"name", "📍 Метки на странице: 2"},
-       {"items", {{{"n", 1}, {"note", "крупнее"}, {"selector", "h1"}},
-                  {{"n", 2}, {"note", "убрать"}, {"selector", "footer"}}}}},
-      {{"kind", "textEdit"}, {"name", "✎ «Новое»"}, {"old", "Старое"}, {"new", "Новое"},
-       {"selector", "#t"}, {"page", "/"}, {"tag", "p"}},
+      {{"kind", "pins"},
+       {"name", "📍 Метки на странице: 2"},
+       {"items",
+        {{{"n", 1}, {"note", "крупнее"}, {"selector", "h1"}},
+         {{"n", 2}, {"note", "убрать"}, {"selector", "footer"}}}}},
+      {{"kind", "textEdit"},
+       {"name", "✎ «Новое»"},
+       {"old", "Старое"},
+       {"new", "Новое"},
+       {"selector", "#t"},
+       {"page", "/"},
+       {"tag", "p"}},
   };
   std::string text = attachments_for_model(attachments, "/nowhere");
-  EXPECT_NE(text.find("  1. {\"n\":1,\"note\":\"крупнее\",\"selector\":\"h1\"}\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  1. {\"n\":1,\"note\":\"крупнее\",\"selector\":\"h1\"}\n"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("  2. "), std::string::npos);
-  EXPECT_NE(text.find(R"("new":"Новое","old":"Старое","page":"/","selector":"#t")"), std::string::npos) << text;
-  EXPECT_EQ(attachment_fields(attachments)["files"][1], json({{"kind", "element"}, {"name", "✎ «Новое»"}}));
+  EXPECT_NE(text.find(R"("new":"Новое","old":"Старое","page":"/","selector":"#t")"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(attachment_fields(attachments)["files"][1],
+            json({{"kind", "element"}, {"name", "✎ «Новое»"}}));
 }
 
 }  // namespace

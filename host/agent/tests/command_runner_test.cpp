@@ -37,8 +37,9 @@ TEST(CommandRunner, CommandsStartWithDefaultSigpipe) {
   TempFolder tmp;
   auto before = ::signal(SIGPIPE, SIG_IGN);
   StopSignal stop;
-  auto r = run_command("yes | head -1 >/dev/null; grep SigIgn /proc/self/status", tmp.path(), {},
-                       [](std::string_view) {}, stop);
+  auto r = run_command(
+      "yes | head -1 >/dev/null; grep SigIgn /proc/self/status", tmp.path(), {},
+      [](std::string_view) {}, stop);
   ::signal(SIGPIPE, before);
   ASSERT_EQ(r.exit_code, 0) << r.output;
   auto at = r.output.find("SigIgn:");

@@ -22,10 +22,12 @@ using testing::ScriptedModelServer;
 using testing::TempFolder;
 
 const std::string kEverything =
-    std::string(ZR_SOURCE_DIR) + "/node_modules/@modelcontextprotocol/server-everything/dist/index.js";
+    std::string(ZR_SOURCE_DIR) +
+    "/node_modules/@modelcontextprotocol/server-everything/dist/index.js";
 
 json entry(const std::string& id, const std::string& command, json args) {
-  return {{"id", id}, {"title", id}, {"about", "для проверки"}, {"command", command}, {"args", args}};
+  return {
+      {"id", id}, {"title", id}, {"about", "для проверки"}, {"command", command}, {"args", args}};
 }
 
 // The host ignores SIGPIPE (a server that exits must not end it); so do these tests.
@@ -50,7 +52,8 @@ TEST(McpServer, TalksToARealServer) {
 class ConnectorTurn : public ::testing::Test {
  protected:
   void start(json catalogue, json replies, ConnectorLimits limits = {}) {
-    ASSERT_TRUE(write_json_atomic(tmp.path() / "data" / "connectors.json", {{"items", catalogue}}).ok());
+    ASSERT_TRUE(
+        write_json_atomic(tmp.path() / "data" / "connectors.json", {{"items", catalogue}}).ok());
     connectors = std::make_unique<Connectors>(tmp.path() / "data", native, limits);
     for (const json& e : catalogue) ASSERT_TRUE(connectors->set_on(e["id"], true).ok());
     server = std::make_unique<ScriptedModelServer>(json{{"replies", replies}});
@@ -63,11 +66,13 @@ class ConnectorTurn : public ::testing::Test {
     if (agent) agent->shutdown();
   }
   void task(const std::string& text) {
-    ASSERT_TRUE(agent->handle({{"type", "send"}, {"text", text}, {"mode", "agent"}, {"power", "auto"}}));
+    ASSERT_TRUE(
+        agent->handle({{"type", "send"}, {"text", text}, {"mode", "agent"}, {"power", "auto"}}));
   }
   json finished(int n) {
-    return out.wait_nth([](const json& m) { return m.value("type", "") == "busy" && m.value("on", true) == false; }, n,
-                        std::chrono::seconds(60));
+    return out.wait_nth(
+        [](const json& m) { return m.value("type", "") == "busy" && m.value("on", true) == false; },
+        n, std::chrono::seconds(60));
   }
 
   TempFolder tmp;
@@ -89,7 +94,8 @@ TEST_F(ConnectorTurn, TheModelCallsARealServersToolAndReadsItsResult) {
   auto requests = server->requests();
   ASSERT_EQ(requests.size(), 2u);
   bool offered = false;
-  for (const json& t : requests[0]["tools"]) offered = offered || t["function"]["name"] == "everything__echo";
+  for (const json& t : requests[0]["tools"])
+    offered = offered || t["function"]["name"] == "everything__echo";
   EXPECT_TRUE(offered);
   EXPECT_EQ(requests[1]["messages"].back()["content"], "Echo: привет");
   json done = out.wait_type("stepDone");
@@ -99,7 +105,8 @@ TEST_F(ConnectorTurn, TheModelCallsARealServersToolAndReadsItsResult) {
 }
 
 TEST_F(ConnectorTurn, AToolThatChangesThingsAsksFirst) {
-  const json toggle = {{"name", "everything__toggle-simulated-logging"}, {"arguments", json::object()}};
+  const json toggle = {{"name", "everything__toggle-simulated-logging"},
+                       {"arguments", json::object()}};
   start(json::array({entry("everything", "node", {kEverything, "stdio"})}),
         json::array({json{{"calls", json::array({toggle})}}, json{{"calls", json::array({toggle})}},
                      json{{"content", "Готово."}}}));
@@ -124,11 +131,11 @@ TEST_F(ConnectorTurn, AToolThatChangesThingsAsksFirst) {
 TEST_F(ConnectorTurn, BrokenServersEndAsFailedStepsAndTheHostGoesOn) {
   ConnectorLimits limits;
   limits.start = std::chrono::seconds(2);
-  start(json::array({entry("crash", "sh", {"-c", "exit 3"}),
-                     entry("hang", "sh", {"-c", "sleep 30"}),
-                     entry("garbage", "sh", {"-c", "read line; echo 'не JSON'; sleep 30"}),
-                     entry("missing", "zr-no-such-command", json::array())}),
-        {{{"content", "Первый ответ."}}, {{"content", "Второй ответ."}}}, limits);
+  start(
+      json::array({entry("crash", "sh", {"-c", "exit 3"}), entry("hang", "sh", {"-c", "sleep 30"}),
+                   entry("garbage", "sh", {"-c", "read line; echo 'не JSON'; sleep 30"}),
+                   entry("missing", "zr-no-such-command", json::array())}),
+      {{{"content", "Первый ответ."}}, {{"content", "Второй ответ."}}}, limits);
   task("Задача");
   ASSERT_FALSE(finished(1).is_null());
   std::vector<std::string> texts;
@@ -139,13 +146,16 @@ TEST_F(ConnectorTurn, BrokenServersEndAsFailedStepsAndTheHostGoesOn) {
   ASSERT_EQ(texts.size(), 4u);
   EXPECT_NE(texts[0].find("Коннектор «crash»: сервер завершился"), std::string::npos) << texts[0];
   EXPECT_NE(texts[1].find("Коннектор «hang»: не ответил за 2 с"), std::string::npos) << texts[1];
-  EXPECT_NE(texts[2].find("Коннектор «garbage»: ответ не по протоколу MCP"), std::string::npos) << texts[2];
-  EXPECT_NE(texts[3].find("не запускается команда «zr-no-such-command»"), std::string::npos) << texts[3];
+  EXPECT_NE(texts[2].find("Коннектор «garbage»: ответ не по протоколу MCP"), std::string::npos)
+      << texts[2];
+  EXPECT_NE(texts[3].find("не запускается команда «zr-no-such-command»"), std::string::npos)
+      << texts[3];
   EXPECT_EQ(out.of_type("final").at(0)["text"], "Первый ответ.");
   // The sheet says so, and the next task runs as well.
-  for (const json& item : connectors->items()) EXPECT_EQ(item["state"], item["id"] == "missing"
-                                                                            ? "Нет команды «zr-no-such-command» — нужен Node.js"
-                                                                            : "Не запускается");
+  for (const json& item : connectors->items())
+    EXPECT_EQ(item["state"], item["id"] == "missing"
+                                 ? "Нет команды «zr-no-such-command» — нужен Node.js"
+                                 : "Не запускается");
   task("Ещё задача");
   ASSERT_FALSE(finished(2).is_null());
   EXPECT_EQ(out.of_type("final").at(1)["text"], "Второй ответ.");

@@ -156,9 +156,9 @@ TEST_F(FileTools, PermissionCardsSayWhatTheWriteDoes) {
 TEST_F(FileTools, AWriteThatChangesNothingLeavesTheFileAndReportsNoChange) {
   const fs::path page = root / "index.html";
   const auto stamp = fs::last_write_time(page);
-  auto plan = plan_write(root, "write_file",
-                         {{"path", "index.html"}, {"content", "<html>\n<h1>Привет</h1>\n</html>\n"}},
-                         true);
+  auto plan =
+      plan_write(root, "write_file",
+                 {{"path", "index.html"}, {"content", "<html>\n<h1>Привет</h1>\n</html>\n"}}, true);
   ASSERT_TRUE(plan.ok()) << plan.error;
   auto r = apply_write(*plan.value);
   EXPECT_TRUE(r.ok);

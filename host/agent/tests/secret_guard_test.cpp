@@ -36,9 +36,14 @@ TEST(SecretGuard, WorthHidingLeavesOrdinaryWordsAndNumbers) {
   struct Case {
     const char* value;
     bool hidden;
-  } cases[] = {{"", false},          {"secret1", false},         {"3000", false},
-               {"127.0.0.1", false}, {"development", false},     {"sk-abc123", true},
-               {"abcdefgh1", true},  {"averyveryverylongword", true}};
+  } cases[] = {{"", false},
+               {"secret1", false},
+               {"3000", false},
+               {"127.0.0.1", false},
+               {"development", false},
+               {"sk-abc123", true},
+               {"abcdefgh1", true},
+               {"averyveryverylongword", true}};
   for (const Case& c : cases) EXPECT_EQ(worth_hiding(c.value), c.hidden) << c.value;
 }
 

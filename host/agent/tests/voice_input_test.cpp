@@ -91,7 +91,8 @@ TEST_F(Voice, EveryFailureEndsWithAText) {
       {base64(header_only), "Запись пустая — в ней нет звука."},
       {"не base64!", "Запись пришла повреждённой — попробуйте ещё раз."},
       {base64(std::string(100, 'x')), "Запись пришла не в формате WAV — расшифровать её нельзя."},
-      {std::string(kMaxVoiceBytes / 3 * 4 + 8, 'A'), "Запись слишком большая — больше 25 МБ. Продиктуйте короче."},
+      {std::string(kMaxVoiceBytes / 3 * 4 + 8, 'A'),
+       "Запись слишком большая — больше 25 МБ. Продиктуйте короче."},
   };
   for (const Case& c : cases) {
     json done = say(c.audio);
@@ -102,13 +103,15 @@ TEST_F(Voice, EveryFailureEndsWithAText) {
 
   // The server answers, but with silence.
   serve({{"transcription", "   "}});
-  EXPECT_EQ(say(base64(wav))["error"], "Ничего не расслышал — попробуйте ещё раз, ближе к микрофону.");
+  EXPECT_EQ(say(base64(wav))["error"],
+            "Ничего не расслышал — попробуйте ещё раз, ближе к микрофону.");
 }
 
 TEST_F(Voice, ARecordingThePageCouldNotMakeIsExplained) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"NotFoundError", "Микрофон не найден — подключите его и попробуйте снова."},
-      {"NotAllowedError", "Нет доступа к микрофону — разрешите его приложению в настройках системы."},
+      {"NotAllowedError",
+       "Нет доступа к микрофону — разрешите его приложению в настройках системы."},
       {"звук не обработался: EncodingError", "Запись не обработалась: EncodingError"},
       {"", "Микрофон недоступен."},
   };

@@ -16,12 +16,14 @@ using zhost::test::TempHome;
 
 agent::CommandOutcome sh(const std::string& script, const fs::path& cwd) {
   agent::StopSignal stop;
-  return agent::run_program({"/bin/sh", "-c", script}, cwd, {}, [](std::string_view) {}, stop);
+  return agent::run_program(
+      {"/bin/sh", "-c", script}, cwd, {}, [](std::string_view) {}, stop);
 }
 
 const char* const kHostile[] = {
-    "plain", "with space", "it's", "'", "''", "a;touch pwned", "$(touch pwned)", "`touch pwned`",
-    "back\\slash", "\"dq\"", "*", "-rf", "a'\\''b", "tab\there", "ünï кириллица",
+    "plain",          "with space",    "it's",          "'",      "''", "a;touch pwned",
+    "$(touch pwned)", "`touch pwned`", "back\\slash",   "\"dq\"", "*",  "-rf",
+    "a'\\''b",        "tab\there",     "ünï кириллица",
 };
 
 TEST(ShellQuote, EveryStringComesBackAsOneWordUnchanged) {

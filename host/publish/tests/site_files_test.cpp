@@ -12,16 +12,17 @@ using zhost::test::TempHome;
 TEST(SiteFiles, TheSiteWithoutServiceFoldersExportsOrKeys) {
   TempHome home;
   const auto root = home.home() / "p";
-  for (const char* f : {"index.html", "css/a.css", "img/b.png", ".env", ".env.local", "css/.env",
-                        "node_modules/x/i.js", ".git/HEAD", "exports/снимок 2025-01-01 10-00-00.png",
-                        "p 2025-01-01 10-00-00.pdf", "p 2025-01-01 10-00-00 (2).pdf", "docs/manual.pdf",
-                        "dist/index.html", "sub/exports/keep.txt"})
+  for (const char* f :
+       {"index.html", "css/a.css", "img/b.png", ".env", ".env.local", "css/.env",
+        "node_modules/x/i.js", ".git/HEAD", "exports/снимок 2025-01-01 10-00-00.png",
+        "p 2025-01-01 10-00-00.pdf", "p 2025-01-01 10-00-00 (2).pdf", "docs/manual.pdf",
+        "dist/index.html", "sub/exports/keep.txt"})
     TempHome::write(root / f, "x");
   auto files = site_files(root, true);
   ASSERT_TRUE(files.ok()) << files.error;
-  EXPECT_EQ(*files.value, (std::vector<std::string>{"css", "css/a.css", "docs", "docs/manual.pdf", "img",
-                                                    "img/b.png", "index.html", "sub", "sub/exports",
-                                                    "sub/exports/keep.txt"}));
+  EXPECT_EQ(*files.value, (std::vector<std::string>{"css", "css/a.css", "docs", "docs/manual.pdf",
+                                                    "img", "img/b.png", "index.html", "sub",
+                                                    "sub/exports", "sub/exports/keep.txt"}));
   // A build's own folder may hold a folder named "exports"; only the project's is the preview's.
   TempHome::write(root / "dist" / "exports" / "a.html", "x");
   auto built = site_files(root / "dist", false);
@@ -40,7 +41,8 @@ TEST(SiteFiles, NoIndexNothingToShow) {
 TEST(SiteFiles, BuildScriptAndOutputFolder) {
   TempHome home;
   const auto root = home.home() / "p";
-  TempHome::write(root / "package.json", R"({"scripts":{"build":"vite build","start":"node s.js"}})");
+  TempHome::write(root / "package.json",
+                  R"({"scripts":{"build":"vite build","start":"node s.js"}})");
   EXPECT_TRUE(has_build_script(root));
   EXPECT_TRUE(has_server_part(root));
   EXPECT_FALSE(build_output(root).ok());

@@ -60,7 +60,8 @@ TEST(SshTarget, RefusesWhatCouldChangeTheCommandOrLeaveTheHome) {
 
 TEST(SshTarget, DefaultsAndTheRememberedForm) {
   TempHome home;
-  auto r = ssh_target_from({{"host", " 10.0.0.5 "}, {"user", ""}, {"remotePath", "/var/www/a/"}}, home.home());
+  auto r = ssh_target_from({{"host", " 10.0.0.5 "}, {"user", ""}, {"remotePath", "/var/www/a/"}},
+                           home.home());
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.value->user, "root");
   EXPECT_EQ(r.value->port, 22);
@@ -68,26 +69,32 @@ TEST(SshTarget, DefaultsAndTheRememberedForm) {
   EXPECT_EQ(known_hosts_name(*r.value), "10.0.0.5");
   r.value->port = 2222;
   EXPECT_EQ(known_hosts_name(*r.value), "[10.0.0.5]:2222");
-  EXPECT_EQ(ssh_target_json(*r.value),
-            json({{"host", "10.0.0.5"}, {"user", "root"}, {"port", 2222}, {"remotePath", "/var/www/a"}}));
+  EXPECT_EQ(
+      ssh_target_json(*r.value),
+      json({{"host", "10.0.0.5"}, {"user", "root"}, {"port", 2222}, {"remotePath", "/var/www/a"}}));
 }
 
 TEST(SshTarget, NoPasswordEverReachesSshAndHostKeysAreNeverTakenOnTheWay) {
   TempHome home;
   TempHome::write(home.home() / "my keys" / "100%.key", "key");
-  auto r = ssh_target_from({{"host", "h"}, {"remotePath", "/s"}, {"password", "hunter22"},
+  auto r = ssh_target_from({{"host", "h"},
+                            {"remotePath", "/s"},
+                            {"password", "hunter22"},
                             {"keyPath", (home.home() / "my keys" / "100%.key").string()}},
                            home.home());
   ASSERT_TRUE(r.ok()) << r.error;
-  const std::string config = ssh_config_text(*r.value, home.home(), home.home() / ".ssh" / "known_hosts");
+  const std::string config =
+      ssh_config_text(*r.value, home.home(), home.home() / ".ssh" / "known_hosts");
   EXPECT_EQ(config.find("hunter22"), std::string::npos);
   EXPECT_EQ(ssh_target_json(*r.value).dump().find("hunter22"), std::string::npos);
-  for (const char* line : {"StrictHostKeyChecking yes", "BatchMode yes", "PasswordAuthentication no",
-                           "KbdInteractiveAuthentication no", "IdentitiesOnly yes"})
+  for (const char* line :
+       {"StrictHostKeyChecking yes", "BatchMode yes", "PasswordAuthentication no",
+        "KbdInteractiveAuthentication no", "IdentitiesOnly yes"})
     EXPECT_NE(config.find(line), std::string::npos) << line;
   // "%" would be an ssh token; the path is quoted because of its space.
-  EXPECT_NE(config.find("IdentityFile \"" + (home.home() / "my keys" / "100%%.key").string() + "\""),
-            std::string::npos)
+  EXPECT_NE(
+      config.find("IdentityFile \"" + (home.home() / "my keys" / "100%%.key").string() + "\""),
+      std::string::npos)
       << config;
 }
 

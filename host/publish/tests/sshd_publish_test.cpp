@@ -46,18 +46,23 @@ void write_random(const fs::path& p, std::size_t bytes) {
 class SshdPublish : public ::testing::Test {
  protected:
   void SetUp() override {
-    server_ = std::make_unique<SshdServer>(home_.outside() / "sshd", home_.home() / ".ssh" / "id_ed25519");
+    server_ = std::make_unique<SshdServer>(home_.outside() / "sshd",
+                                           home_.home() / ".ssh" / "id_ed25519");
     if (!server_->problem().empty()) GTEST_SKIP() << server_->problem();
     TempHome::write(home_.home() / ".ssh" / "known_hosts", server_->known_hosts_line());
     project_ = Project{"p1", "site", home_.home() / "Zezodo" / "site"};
-    for (const char* f : {"index.html", "css/a.css"}) TempHome::write(project_.root / f, std::string("v1 ") + f);
+    for (const char* f : {"index.html", "css/a.css"})
+      TempHome::write(project_.root / f, std::string("v1 ") + f);
     TempHome::write(project_.root / ".env", "SECRET=1");
     TempHome::write(project_.root / "node_modules" / "x.js", "x");
     TempHome::write(project_.root / "exports" / "снимок.png", "x");
   }
 
   json target_json(const fs::path& remote) const {
-    return {{"host", "127.0.0.1"}, {"user", me()}, {"port", server_->port()}, {"remotePath", remote.string()}};
+    return {{"host", "127.0.0.1"},
+            {"user", me()},
+            {"port", server_->port()},
+            {"remotePath", remote.string()}};
   }
   SshTarget target(const fs::path& remote, json extra = json::object()) const {
     json t = target_json(remote);
@@ -69,9 +74,13 @@ class SshdPublish : public ::testing::Test {
   PublishOutcome publish(const SshTarget& t, std::vector<Progress>* seen = nullptr,
                          PublisherSettings settings = {}) {
     StopSignal stop;
-    return SshPublisher(home_.home(), settings).publish(project_, t, [&](const Progress& p) {
-      if (seen) seen->push_back(p);
-    }, stop);
+    return SshPublisher(home_.home(), settings)
+        .publish(
+            project_, t,
+            [&](const Progress& p) {
+              if (seen) seen->push_back(p);
+            },
+            stop);
   }
   fs::path server_side(const std::string& name) const { return home_.outside() / "srv" / name; }
 
@@ -87,7 +96,8 @@ TEST_F(SshdPublish, AStaticSiteArrivesAndTheSecondTimeOnlyWhatChanged) {
   ASSERT_EQ(first.end, PublishOutcome::End::done) << first.text;
   EXPECT_EQ(TempHome::read(site / "index.html"), "v1 index.html");
   EXPECT_EQ(TempHome::read(site / "css" / "a.css"), "v1 css/a.css");
-  for (const char* never : {".env", "node_modules", "exports"}) EXPECT_FALSE(fs::exists(site / never)) << never;
+  for (const char* never : {".env", "node_modules", "exports"})
+    EXPECT_FALSE(fs::exists(site / never)) << never;
   EXPECT_EQ(first.transferred, 2);
   ASSERT_FALSE(seen.empty());
   for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i].percent, seen[i - 1].percent);
@@ -137,9 +147,10 @@ TEST_F(SshdPublish, AnUnknownHostKeyIsAskedAboutNeverTaken) {
   ASSERT_TRUE(keys.ok()) << keys.error;
   ASSERT_FALSE(keys.value->fingerprints.empty());
   agent::CommandOutcome expected = agent::run_program(
-      {"ssh-keygen", "-l", "-f", (home_.outside() / "sshd" / "host_ed25519.pub").string()}, home_.home(), {},
-      [](std::string_view) {}, stop);
-  const std::string fp = keys.value->fingerprints[0].substr(0, keys.value->fingerprints[0].find(' '));
+      {"ssh-keygen", "-l", "-f", (home_.outside() / "sshd" / "host_ed25519.pub").string()},
+      home_.home(), {}, [](std::string_view) {}, stop);
+  const std::string fp =
+      keys.value->fingerprints[0].substr(0, keys.value->fingerprints[0].find(' '));
   EXPECT_NE(expected.output.find(fp), std::string::npos) << expected.output;
   ASSERT_TRUE(publisher.trust(*keys.value).ok());
   auto again = publish(t);
@@ -160,12 +171,16 @@ TEST_F(SshdPublish, AStopDuringTheUploadLeavesTheOldSiteWhole) {
   slow.upload_kbps = 256;  // about 16 s for the big file
   PublishOutcome outcome;
   std::thread run([&] {
-    outcome = SshPublisher(home_.home(), slow).publish(project_, target(site), [&](const Progress& p) {
-      if (p.step.rfind("Загружаю файлы на сервер:", 0) != 0) return;
-      std::lock_guard lock(m);
-      uploading = true;
-      cv.notify_all();
-    }, stop);
+    outcome = SshPublisher(home_.home(), slow)
+                  .publish(
+                      project_, target(site),
+                      [&](const Progress& p) {
+                        if (p.step.rfind("Загружаю файлы на сервер:", 0) != 0) return;
+                        std::lock_guard lock(m);
+                        uploading = true;
+                        cv.notify_all();
+                      },
+                      stop);
   });
   {
     std::unique_lock lock(m);
@@ -187,7 +202,8 @@ TEST_F(SshdPublish, AStopDuringTheUploadLeavesTheOldSiteWhole) {
 TEST_F(SshdPublish, HostileFolderNamesStayNames) {
   const fs::path srv = server_side("");
   const fs::path remote_home = ::getpwuid(::getuid())->pw_dir;
-  for (const std::string name : {"it's a site; touch pwned", "$(touch pwned) `touch pwned` \"q\"", "a\\b *"}) {
+  for (const std::string name :
+       {"it's a site; touch pwned", "$(touch pwned) `touch pwned` \"q\"", "a\\b *"}) {
     const fs::path site = srv / name;
     auto r = publish(target(site));
     ASSERT_EQ(r.end, PublishOutcome::End::done) << name << ": " << r.text;
@@ -205,12 +221,14 @@ TEST_F(SshdPublish, TheModuleAsksAboutTheHostKeyThenPublishesAndRemembers) {
   std::vector<std::string> asked;
   PublishSettings settings;
   settings.site_check_limit = std::chrono::seconds(1);
-  PublishModule module(out, workspace, home_.outside() / "publish.json",
-                       [&](const std::string& task) { asked.push_back(task); }, settings);
+  PublishModule module(
+      out, workspace, home_.outside() / "publish.json",
+      [&](const std::string& task) { asked.push_back(task); }, settings);
   const fs::path site = server_side("module site");
   auto ev_of = [&](const char* type) {
-    return out.wait_for([&](const json& m) { return m["type"] == "publish.event" && m["ev"]["type"] == type; },
-                        std::chrono::seconds(120));
+    return out.wait_for(
+        [&](const json& m) { return m["type"] == "publish.event" && m["ev"]["type"] == type; },
+        std::chrono::seconds(120));
   };
 
   ASSERT_TRUE(module.handle({{"type", "publish.ssh"}, {"target", target_json(site)}}));
@@ -234,7 +252,8 @@ TEST_F(SshdPublish, TheModuleAsksAboutTheHostKeyThenPublishesAndRemembers) {
   EXPECT_FALSE(state.contains("running"));
 
   // A target the form cannot send runs nothing and says why.
-  module.handle({{"type", "publish.ssh"}, {"target", {{"host", "-oProxyCommand=x"}, {"remotePath", "/x"}}}});
+  module.handle(
+      {{"type", "publish.ssh"}, {"target", {{"host", "-oProxyCommand=x"}, {"remotePath", "/x"}}}});
   json refused = ev_of("failed");
   EXPECT_NE(refused["ev"]["text"].get<std::string>().find("«-»"), std::string::npos);
 

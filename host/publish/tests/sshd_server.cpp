@@ -63,8 +63,9 @@ bool greets(int port) {
 bool make_key(const fs::path& path) {
   fs::create_directories(path.parent_path());
   agent::StopSignal stop;
-  auto r = agent::run_program({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "zr-test", "-f", path.string()},
-                              path.parent_path(), {}, [](std::string_view) {}, stop);
+  auto r = agent::run_program(
+      {"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "zr-test", "-f", path.string()},
+      path.parent_path(), {}, [](std::string_view) {}, stop);
   return r.exit_code == 0;
 }
 
@@ -100,7 +101,8 @@ SshdServer::SshdServer(const fs::path& dir, const fs::path& client_key) : dir_(d
     ::setpgid(0, 0);
     FILE* out = std::freopen(log.c_str(), "w", stderr);
     (void)out;
-    ::execl(sshd.c_str(), sshd.c_str(), "-D", "-e", "-f", config.c_str(), "-p", port.c_str(), nullptr);
+    ::execl(sshd.c_str(), sshd.c_str(), "-D", "-e", "-f", config.c_str(), "-p", port.c_str(),
+            nullptr);
     _exit(127);
   }
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
