@@ -27,17 +27,16 @@ export function focusComposer() {
   const chat = frame();
   if (!chat) return;
   chat.focus();
-  const field = chatDocument()?.getElementById('inp');
-  if (field) field.focus();
+  toChat({ __zezodo: 'focusComposer' });
 }
 
-export function chatDocument() {
-  try {
-    return frame().contentDocument;
-  } catch {
-    return null;
-  }
-}
+// Whether the feed already shows a conversation rather than nothing or the start tiles, as the
+// chat last told.
+let thread = false;
+export const chatHasThread = () => thread;
+
+// The feed may still be growing: the chat keeps following it to the end.
+export const scrollChatToEnd = () => toChat({ __zezodo: 'scrollEnd' });
 
 function onEnvelope(e) {
   const chat = frame();
@@ -59,6 +58,9 @@ function onEnvelope(e) {
     case 'menuClose':
       emit('chat-menu-close', data.why);
       break;
+    case 'thread':
+      thread = data.on === true;
+      break;
     default:
       break;
   }
@@ -71,25 +73,4 @@ export function installChatLink() {
   const chat = frame();
   chat.addEventListener('load', markChatReady);
   chat.src = chat.dataset.src;
-}
-
-// Whether the feed already shows a conversation rather than nothing or the start tiles.
-export function chatHasThread() {
-  const log = chatDocument()?.getElementById('log');
-  if (!log || log.children.length === 0) return false;
-  const start = log.querySelector('.start');
-  return !start || log.querySelector('.msg, .plan, .step, .grp, .ask') !== null;
-}
-
-// Now, in the next frame and in the one after: the feed may still be growing.
-export function scrollChatToEnd() {
-  const jump = () => {
-    const log = chatDocument()?.getElementById('log');
-    if (log) log.scrollTop = log.scrollHeight;
-  };
-  jump();
-  requestAnimationFrame(() => {
-    jump();
-    requestAnimationFrame(jump);
-  });
 }

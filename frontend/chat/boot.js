@@ -1,8 +1,9 @@
 // Runs before the main script: the host API, error logging, the refusal of messages from any
-// window but the parent, the restore diagnostic and the context-menu exchange.
+// window but the parent, the restore diagnostic and the exchanges with the window.
 import { S } from './state.js';
 import { embedded, log, refused } from './host-link.js';
-import { installMenuLink, takeMenuState } from './menu-link.js';
+import { installMenuLink } from './menu-link.js';
+import { installWindowLink } from './window-link.js';
 import { isResizeObserverNotice } from '../app/text.js';
 
 S.embedded = embedded;
@@ -34,11 +35,5 @@ window.addEventListener('message', (e) => {
   }, 400);
 });
 
-window.addEventListener('message', (e) => {
-  if (e.data && e.data.__zezodo === 'menuState') {
-    takeMenuState(e.data);
-    e.stopImmediatePropagation();
-  }
-});
-
 installMenuLink();
+installWindowLink();

@@ -1,6 +1,6 @@
 // Every name that one piece of the pages hands to another must be defined somewhere: an action
 // that is run, a native menu item, an event on the window's hub, a message type that the chat's
-// dispatcher hands to "its own handler". A name with nobody on the other end is a dead end: a
+// dispatcher hands to "its own handler", a `__zezodo` envelope between the window and the chat. A name with nobody on the other end is a dead end: a
 // button or menu item that silently does nothing. The pages' sources are read as text, so no
 // application is needed.
 import { test } from 'node:test';
@@ -63,6 +63,9 @@ function deadEnds(kind, names) {
   return [...names].sort().map((name) => [kind, name]);
 }
 
+// The `__zezodo` envelopes that the files build.
+const envelopesOf = (files) => new Set(files.flatMap(({ text }) => [...text.matchAll(/__zezodo: '([^']+)'/g)].map((m) => m[1])));
+
 const pending = (kind) => NOT_YET_BUILT.filter((row) => row[0] === kind).map((row) => [row[0], row[1]]);
 
 const defined = literalsOf(app, 'defineAction');
@@ -98,6 +101,20 @@ const found = {
     const routed = new Set([...OWN_HANDLER, ...OUTSIDE_TURN, ...AFTER_STREAM]);
     return deadEnds('chat', [...routed].filter((type) => !handled.has(type)));
   },
+  envelope: () => {
+    const link = app.find((f) => f.name === 'app/chat-link.js').text;
+    const heardByWindow = new Set([...link.matchAll(/\bcase '([^']+)':/g)].map((m) => m[1]));
+    const heardByChat = new Set(objectKeys(chat.find((f) => f.name === 'chat/window-link.js').text, 'fromWindow'));
+    const down = envelopesOf(app);
+    const up = envelopesOf(chat);
+    assert.ok(down.has('menuState') && up.has('toHost'), 'the envelopes were not found');
+    return [
+      ...deadEnds('envelope', [...down].filter((kind) => !heardByChat.has(kind))),
+      ...deadEnds('envelope', [...up].filter((kind) => !heardByWindow.has(kind))),
+      ...deadEnds('envelope', [...heardByChat].filter((kind) => !down.has(kind))),
+      ...deadEnds('envelope', [...heardByWindow].filter((kind) => !up.has(kind))),
+    ];
+  },
 };
 
 for (const [kind, what] of [
@@ -105,6 +122,7 @@ for (const [kind, what] of [
   ['menu', 'every item of the native menu has a page action'],
   ['hub', 'every hub event that is emitted is heard, and every one heard is emitted'],
   ['chat', 'every type the chat dispatcher hands to its own handler has one'],
+  ['envelope', 'every envelope between the window and the chat is heard, and every one heard is sent'],
 ]) {
   test(what, () => {
     const missing = found[kind]();
