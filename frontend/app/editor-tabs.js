@@ -162,7 +162,7 @@ function drawTabs() {
     label.textContent = tabLabel(tab.path);
     const close = document.createElement('button');
     close.type = 'button';
-    close.className = 'etab-x';
+    close.className = 'tab-x';
     close.title = 'Закрыть';
     close.setAttribute('aria-label', 'Закрыть');
     close.addEventListener('click', (e) => {

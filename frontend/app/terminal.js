@@ -4,14 +4,11 @@
 // tab (kept by its own module) shares the bar: `server` tabs have no shell and no close button.
 import { defineAction } from './actions.js';
 import { on } from './hub.js';
-import { ICONS, icon } from './icons.js';
 import { applyLayout, layout, narrow } from './layout.js';
 import { invoke, nativeBridge } from './native.js';
 import { currentProject } from './project.js';
 import { handleShell } from './shell-messages.js';
 import * as model from './terminal-rules.js';
-
-Object.assign(ICONS, { close: 'M6 6l8 8M14 6l-8 8' });
 
 export const terms = []; // tabs in bar order: { term, fit, box, id, cwd, title, server? }
 let termActive = null;
@@ -66,10 +63,9 @@ export function drawTermTabs() {
     if (!tab.server) {
       const close = document.createElement('button');
       close.type = 'button';
-      close.className = 'ttab-x';
+      close.className = 'tab-x';
       close.title = 'Закрыть';
       close.setAttribute('aria-label', 'Закрыть');
-      close.appendChild(icon('close'));
       close.addEventListener('click', (e) => {
         e.stopPropagation();
         closeTerm(tab);

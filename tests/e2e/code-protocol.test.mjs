@@ -288,16 +288,16 @@ test('editor tabs: open, save, the agent\'s writes, read-only files, adding to t
     assert.equal(app.host.received.filter((m) => m.type === 'shell.writeFile').length, 2);
 
     // Closing: an unsaved tab asks; the last one gone shows the empty state again.
-    await app.page.click('#etabs .etab[title="src/a.ts"] .etab-x');
+    await app.page.click('#etabs .etab[title="src/a.ts"] .tab-x');
     assert.equal(await dialogText(app), 'Файл src/a.ts изменён и не сохранён. Закрыть без сохранения?');
     await answer(app, false);
     await sleep(100);
     assert.deepEqual(await tabs(app), ['src/a.ts ●', 'index.html', 'logo.png*']);
-    await app.page.click('#etabs .etab[title="logo.png"] .etab-x');
+    await app.page.click('#etabs .etab[title="logo.png"] .tab-x');
     await app.page.waitFor(`document.querySelectorAll('#etabs .etab').length === 2`);
     assert.deepEqual(await tabs(app), ['src/a.ts ●', 'index.html*'], 'the last tab closed gives way to the one before');
-    await app.page.click('#etabs .etab[title="index.html"] .etab-x');
-    await app.page.click('#etabs .etab[title="src/a.ts"] .etab-x');
+    await app.page.click('#etabs .etab[title="index.html"] .tab-x');
+    await app.page.click('#etabs .etab[title="src/a.ts"] .tab-x');
     await answer(app, true);
     await app.page.waitFor(`document.querySelectorAll('#etabs .etab').length === 0`);
     assert.equal(await app.page.eval(`document.getElementById('noFile').hidden || document.querySelector('.monaco-editor') !== null`), false);
@@ -327,7 +327,7 @@ test('a file deleted outside the tree closes its tab unless it holds unsaved cha
     assert.equal(await editorText(app), 'draft # site\n');
 
     // Once nothing is open the editor gives way to its empty state.
-    await app.page.click('#etabs .etab[title="Readme.md"] .etab-x');
+    await app.page.click('#etabs .etab[title="Readme.md"] .tab-x');
     await answer(app, true);
     await app.page.waitFor(`document.querySelectorAll('#etabs .etab').length === 0`);
     assert.equal(await app.page.eval(`document.getElementById('noFile').hidden`), false);

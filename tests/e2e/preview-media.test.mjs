@@ -53,7 +53,7 @@ test('the server tab: created by a log, its bar, watching, another project drops
     await app.host.waitFor(ofType('shell.serverStop'));
 
     // The tab has no close button; leaving the Terminal view stops watching once, coming back starts it once.
-    assert.equal(await app.page.eval(`document.querySelector('#ttabs .ttab').querySelector('.ttab-x')`), null);
+    assert.equal(await app.page.eval(`document.querySelector('#ttabs .ttab').querySelector('.tab-x')`), null);
     await app.page.click('#viewSeg [data-view="code"]');
     await app.host.waitFor((m) => m.type === 'shell.serverWatch' && m.on === false);
     await app.page.click('#viewSeg [data-view="terminal"]');

@@ -120,16 +120,16 @@ test('terminals of the project: commands, titles, switching, resizing, exit and 
     await app.page.waitFor(`${SCREEN}.then((l) => l.at(-1) === '[процесс завершён]')`);
     assert.equal((await app.page.eval(TABS)).length, 6);
     const exited = await app.page.eval(T('m.activeTerm().id'));
-    await clickAt(app, "document.querySelector('.ttab.on .ttab-x')");
+    await clickAt(app, "document.querySelector('.ttab.on .tab-x')");
     assert.deepEqual(await app.page.eval(TABS), ['site', 'site 2', 'site 3', '*blog', '+'], 'the last tab comes forward');
     const closed = `window.__ZEZODO__.invoke('pty_write', { id: ${exited}, data: 'x' }).then(() => 'open', (e) => e)`;
     await app.page.waitFor(`${closed}.then((r) => r === 'терминал закрыт')`);
 
     // Closing an inactive tab leaves the active one; closing all leaves only "+".
     const ids = await app.page.eval(T('m.terms.map((t) => t.id)'));
-    await clickAt(app, "[...document.querySelectorAll('.ttab')][0].querySelector('.ttab-x')");
+    await clickAt(app, "[...document.querySelectorAll('.ttab')][0].querySelector('.tab-x')");
     assert.deepEqual(await app.page.eval(TABS), ['site 2', 'site 3', '*blog', '+']);
-    while ((await app.page.eval(TABS)).length > 1) await clickAt(app, "document.querySelector('.ttab .ttab-x')");
+    while ((await app.page.eval(TABS)).length > 1) await clickAt(app, "document.querySelector('.ttab .tab-x')");
     assert.equal(await app.page.eval("document.querySelectorAll('#terms .term').length"), 0);
     for (const each of ids) {
       assert.equal(await app.page.eval(`window.__ZEZODO__.invoke('pty_resize', { id: ${each}, cols: 80, rows: 24 }).then(() => 'open', (e) => e)`),
