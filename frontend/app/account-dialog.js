@@ -2,11 +2,12 @@
 // folders outside projects the agent reads without asking, top-ups, credits and the password;
 // and the one-time memory notice (`memVeil`). The host fetches everything and carries out every
 // action; the dialog shows it and sends the user's choices.
+import { h } from '../common/markup.js';
 import {
   NOTE_SECTIONS, TOPUPS, headerLine, mediaTile, memoryEnabled, memoryNote, memoryState, messagesTile, packButtons,
   priceLine, renewal, rub, showsMemoryNotice, tariffTiles, usagePercent, usageValue,
 } from './account-rules.js';
-import { button, el, setNote } from './elements.js';
+import { button, setNote } from './elements.js';
 import { toHost } from './host-link.js';
 import { confirmText } from './page-dialogs.js';
 import { handleShell } from './shell-messages.js';
@@ -29,21 +30,21 @@ function once(text, className, send, props) {
   return b;
 }
 
-const tile = (caption, valueId, second) => el('div', { className: 'tile a-tile' },
-  el('div', { className: 'a-cap' }, caption), el('div', { id: valueId, className: 'a-val' }), second);
-const dim = (id, text) => el('div', { id, className: 'a-dim' }, text);
-const noteLine = (section) => el('div', { className: 'a-note', 'data-note': section, hidden: true });
-const section = (id, title, ...children) => el('section', { id, className: 'section a-sec' },
-  el('h3', { className: 'a-h' }, title), ...children);
-const explain = (text) => el('p', { className: 'a-text' }, text);
+const tile = (caption, valueId, second) => h('div', { class: 'tile a-tile' },
+  h('div', { class: 'a-cap' }, caption), h('div', { id: valueId, class: 'a-val' }), second);
+const dim = (id, text) => h('div', { id, class: 'a-dim' }, text);
+const noteLine = (section) => h('div', { class: 'a-note', 'data-note': section, hidden: true });
+const section = (id, title, ...children) => h('section', { id, class: 'section a-sec' },
+  h('h3', { class: 'a-h' }, title), ...children);
+const explain = (text) => h('p', { class: 'a-text' }, text);
 
 function build() {
   const card = byId(VEIL).querySelector('.card');
   card.className = 'card wide a-card';
   byId(VEIL).setAttribute('aria-labelledby', 'aEmail');
-  const head = el('div', { className: 'a-head' },
-    el('span', { id: 'aAvatar', className: 'sb-avatar a-avatar' }, '•'),
-    el('div', { className: 'a-who' }, el('div', { id: 'aEmail', className: 'a-email' }), dim('aSub')),
+  const head = h('div', { class: 'a-head' },
+    h('span', { id: 'aAvatar', class: 'sb-avatar a-avatar' }, '•'),
+    h('div', { class: 'a-who' }, h('div', { id: 'aEmail', class: 'a-email' }), dim('aSub')),
     button('Выйти', 'btn', async () => {
       if (await confirmText('Выйти из учётной записи на этом компьютере?')) action('signOut');
     }, { id: 'aSignOut' }),
@@ -57,35 +58,35 @@ function build() {
   }, { id: 'aRenew' });
 
   const tariff = section('aTariff', 'Тариф и лимиты',
-    el('div', { id: 'aPrice', className: 'a-price' }),
-    el('div', { className: 'a-tiles' },
+    h('div', { id: 'aPrice', class: 'a-price' }),
+    h('div', { class: 'a-tiles' },
       tile('Тариф', 'aTariffName', dim('aTariffNote')),
       tile('Проекты на серверах', 'aProjects', dim('', 'репозиторий и база на каждый')),
       tile('Хранилище кода', 'aStorage', dim('', 'на серверах платформы')),
-      tile('Расход на модели', 'aUsage', el('div', { className: 'a-bar' }, el('span', { id: 'aUsageBar' }))),
-      el('div', { id: 'aMsgTile', className: 'tile a-tile', hidden: true },
-        el('div', { id: 'aMsgTitle', className: 'a-cap' }), el('div', { id: 'aMsgWin', className: 'a-val' }), dim('aMsgNote'))),
-    el('div', { className: 'a-row' }, once('Сменить тариф', 'btn', () => action('changeTariff')), renew),
+      tile('Расход на модели', 'aUsage', h('div', { class: 'a-bar' }, h('span', { id: 'aUsageBar' }))),
+      h('div', { id: 'aMsgTile', class: 'tile a-tile', hidden: true },
+        h('div', { id: 'aMsgTitle', class: 'a-cap' }), h('div', { id: 'aMsgWin', class: 'a-val' }), dim('aMsgNote'))),
+    h('div', { class: 'a-row' }, once('Сменить тариф', 'btn', () => action('changeTariff')), renew),
     noteLine('tariff'));
 
-  const profile = el('textarea', {
-    id: 'memProfile', rows: 6, className: 'a-area', 'aria-label': 'Что агент знает о вас',
+  const profile = h('textarea', {
+    id: 'memProfile', rows: 6, class: 'a-area', 'aria-label': 'Что агент знает о вас',
     placeholder: 'Пока пусто. Агент дописывает сюда то, что вы рассказываете о себе: чем занимается бизнес, какой стиль нравится, как удобнее общаться. Можно написать и самому.',
   });
   profile.addEventListener('input', () => {
     editing = true;
     setNote(byId('memNote'), '', true);
   });
-  const toggle = el('input', { type: 'checkbox', id: 'memOn', role: 'switch' });
+  const toggle = h('input', { type: 'checkbox', id: 'memOn', role: 'switch' });
   toggle.addEventListener('change', () => toHost({ type: 'memory.settings', enabled: toggle.checked }));
   const memory = section('aMemory', 'Память',
     explain('Что агент знает о вас и ваших проектах. В облаке — на любом компьютере и в каждом проекте: профиль ниже и память проектов (папка .zezodo — правила, дизайн, решения). Хранится в России, в зашифрованном виде.'),
-    el('label', { className: 'a-switch' }, toggle, ' Хранить память в облаке ', el('span', { id: 'memState', className: 'a-dim' })),
-    el('label', { className: 'a-cap', for: 'memProfile' }, 'Что агент знает о вас'),
+    h('label', { class: 'a-switch' }, toggle, ' Хранить память в облаке ', h('span', { id: 'memState', class: 'a-dim' })),
+    h('label', { class: 'a-cap', for: 'memProfile' }, 'Что агент знает о вас'),
     profile,
-    el('div', { className: 'a-row' },
+    h('div', { class: 'a-row' },
       button('Сохранить', 'btn primary', () => toHost({ type: 'memory.saveProfile', text: profile.value }), { id: 'memSave' }),
-      el('span', { id: 'memNote', className: 'a-note', hidden: true }),
+      h('span', { id: 'memNote', class: 'a-note', hidden: true }),
       button('Удалить всё из облака', 'btn danger', async () => {
         if (!(await confirmText('Удалить из облака профиль и память всех проектов? На этом компьютере файлы проектов останутся.'))) return;
         editing = false;
@@ -94,8 +95,8 @@ function build() {
 
   const outside = section('aOutside', 'Папки вне проекта',
     explain('Папки, которые агент читает без вопроса: вы ответили «Всегда для этой папки». Хранится только на этом компьютере. Забудете — агент снова спросит.'),
-    el('ul', { id: 'outsideList', className: 'a-list' }),
-    el('div', { className: 'a-row' }, button('Забыть все', 'btn danger', async () => {
+    h('ul', { id: 'outsideList', class: 'a-list' }),
+    h('div', { class: 'a-row' }, button('Забыть все', 'btn danger', async () => {
       if (await confirmText('Забыть все разрешённые папки? Агент снова будет спрашивать про каждую.')) {
         toHost({ type: 'outside.forget', all: true });
       }
@@ -103,21 +104,21 @@ function build() {
 
   const limits = section('aLimits', 'Пополнение',
     explain('Токены докупаются к текущему тарифу и расходуются в этом же периоде. Оплата картой, чек придёт на почту.'),
-    el('div', { className: 'a-row' }, ...TOPUPS.map((packRub) => once(`+${rub(packRub)}`, 'btn', () => action('topup', { packRub })))),
+    h('div', { class: 'a-row' }, ...TOPUPS.map((packRub) => once(`+${rub(packRub)}`, 'btn', () => action('topup', { packRub })))),
     noteLine('limits'));
 
   const media = section('aMedia', 'Картинки и презентации',
     explain('Лимит тарифа обновляется с новым периодом — 30 дней с даты оплаты; докупленное не сгорает. «Лучшее качество» — за две картинки; презентация с исследованием — за три кредита, на Zuzir — вдвое.'),
-    el('div', { className: 'a-tiles' },
+    h('div', { class: 'a-tiles' },
       tile('Картинки в этом периоде', 'aImgLeft', dim('aImgNote')),
       tile('Кредиты презентаций', 'aDeckLeft', dim('aDeckNote'))),
-    el('div', { id: 'aPacks', className: 'a-row' }),
+    h('div', { id: 'aPacks', class: 'a-row' }),
     noteLine('media'));
   media.hidden = true;
 
-  const current = el('input', { type: 'password', id: 'aPassOld', placeholder: 'Текущий пароль', 'aria-label': 'Текущий пароль', required: true, autocomplete: 'current-password' });
-  const next = el('input', { type: 'password', id: 'aPassNew', placeholder: 'Новый пароль', 'aria-label': 'Новый пароль', required: true, minLength: 8, autocomplete: 'new-password' });
-  const form = el('form', { className: 'a-row a-pass' }, current, next, el('button', { type: 'submit', className: 'btn' }, 'Сменить'));
+  const current = h('input', { type: 'password', id: 'aPassOld', placeholder: 'Текущий пароль', 'aria-label': 'Текущий пароль', required: true, autocomplete: 'current-password' });
+  const next = h('input', { type: 'password', id: 'aPassNew', placeholder: 'Новый пароль', 'aria-label': 'Новый пароль', required: true, minLength: 8, autocomplete: 'new-password' });
+  const form = h('form', { class: 'a-row a-pass' }, current, next, h('button', { type: 'submit', class: 'btn' }, 'Сменить'));
   form.addEventListener('submit', (e) => {
     e.preventDefault();
     action('password', { current: current.value, next: next.value });
@@ -126,7 +127,7 @@ function build() {
   });
   const password = section('aPassword', 'Пароль', form, noteLine('password'));
 
-  card.replaceChildren(head, el('div', { id: 'aErr', className: 'a-err', role: 'alert', hidden: true }),
+  card.replaceChildren(head, h('div', { id: 'aErr', class: 'a-err', role: 'alert', hidden: true }),
     tariff, memory, outside, limits, media, password);
 }
 
@@ -206,10 +207,10 @@ handleShell('shell.outsideGrants', (m) => {
   const items = Array.isArray(m.items) ? m.items : [];
   const list = byId('outsideList');
   if (items.length === 0) {
-    list.replaceChildren(el('li', { className: 'a-dim' }, 'Пока нет — агент спрашивает про каждую папку.'));
+    list.replaceChildren(h('li', { class: 'a-dim' }, 'Пока нет — агент спрашивает про каждую папку.'));
   } else {
-    list.replaceChildren(...items.map((item) => el('li', { className: 'a-folder' },
-      el('code', { title: String(item.path || '') }, String(item.label || item.path || '')),
+    list.replaceChildren(...items.map((item) => h('li', { class: 'a-folder' },
+      h('code', { title: String(item.path || '') }, String(item.label || item.path || '')),
       once('Забыть', 'btn', () => toHost({ type: 'outside.forget', path: item.path })))));
   }
   byId('outsideAll').hidden = items.length < 2;
@@ -223,13 +224,13 @@ function buildNotice() {
     toHost({ type: 'memory.settings', noticeSeen: true, ...fields });
   };
   card.replaceChildren(
-    el('h2', { id: 'memTitle', className: 'dlg-title' }, 'Агент теперь помнит вас'),
-    el('p', { className: 'a-text' }, 'Чтобы не объяснять заново в каждом проекте и на каждом компьютере, Zorevo RI хранит в облаке:'),
-    el('ul', { className: 'a-text' },
-      el('li', {}, 'профиль — что агент узнал о вас: бизнес, вкусы, как удобнее общаться;'),
-      el('li', {}, 'память проектов — папку .zezodo: правила, дизайн, принятые решения.')),
-    el('p', { className: 'a-dim' }, 'Данные хранятся в России, в зашифрованном виде. Посмотреть, поправить, выключить или удалить — «Учётная запись → Память».'),
-    el('div', { className: 'a-row end' },
+    h('h2', { id: 'memTitle', class: 'dlg-title' }, 'Агент теперь помнит вас'),
+    h('p', { class: 'a-text' }, 'Чтобы не объяснять заново в каждом проекте и на каждом компьютере, Zorevo RI хранит в облаке:'),
+    h('ul', { class: 'a-text' },
+      h('li', {}, 'профиль — что агент узнал о вас: бизнес, вкусы, как удобнее общаться;'),
+      h('li', {}, 'память проектов — папку .zezodo: правила, дизайн, принятые решения.')),
+    h('p', { class: 'a-dim' }, 'Данные хранятся в России, в зашифрованном виде. Посмотреть, поправить, выключить или удалить — «Учётная запись → Память».'),
+    h('div', { class: 'a-row end' },
       button('Выключить', 'btn', answer({ enabled: false }), { id: 'memOff' }),
       button('Хорошо', 'btn primary', answer({}), { id: 'memOk' })));
 }

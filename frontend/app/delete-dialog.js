@@ -1,8 +1,9 @@
 // Project deletion (`delVeil`): the host lists what will go and where, and the user types the
 // project's name to confirm. While the deletion runs the dialog cannot be closed.
+import { h } from '../common/markup.js';
 import { defineAction } from './actions.js';
 import { canDelete, deleteItems, keepLine } from './dialog-rules.js';
-import { button, el } from './elements.js';
+import { button } from './elements.js';
 import { toHost } from './host-link.js';
 import { handleShell } from './shell-messages.js';
 import { tilde } from './text.js';
@@ -28,8 +29,8 @@ function check() {
 function build() {
   const card = byId(VEIL).querySelector('.card');
   byId(VEIL).setAttribute('aria-labelledby', 'delTitle');
-  const hint = el('b', { id: 'delNameHint', className: 'del-hint' });
-  const field = el('input', { type: 'text', id: 'delName', spellcheck: false, autocomplete: 'off', 'aria-label': 'Имя проекта' });
+  const hint = h('b', { id: 'delNameHint', class: 'del-hint' });
+  const field = h('input', { type: 'text', id: 'delName', spellcheck: 'false', autocomplete: 'off', 'aria-label': 'Имя проекта' });
   field.addEventListener('input', check);
   field.addEventListener('keydown', (e) => {
     if (e.key === 'Enter' && !byId('delGo').disabled) {
@@ -38,16 +39,16 @@ function build() {
     }
   });
   card.replaceChildren(
-    el('h2', { id: 'delTitle', className: 'dlg-title' }, 'Удалить проект'),
-    el('div', { id: 'delPath', className: 'a-dim del-path' }),
-    el('div', { id: 'delErr', className: 'a-err', role: 'alert', hidden: true }),
-    el('p', { className: 'a-text' }, 'Вместе с проектом удалится:'),
-    el('ul', { id: 'delList', className: 'a-list' }),
-    el('p', { id: 'delKeep', className: 'a-dim', hidden: true }),
-    el('label', { className: 'a-text', for: 'delName' }, 'Чтобы подтвердить, введите имя проекта ', hint),
+    h('h2', { id: 'delTitle', class: 'dlg-title' }, 'Удалить проект'),
+    h('div', { id: 'delPath', class: 'a-dim del-path' }),
+    h('div', { id: 'delErr', class: 'a-err', role: 'alert', hidden: true }),
+    h('p', { class: 'a-text' }, 'Вместе с проектом удалится:'),
+    h('ul', { id: 'delList', class: 'a-list' }),
+    h('p', { id: 'delKeep', class: 'a-dim', hidden: true }),
+    h('label', { class: 'a-text', for: 'delName' }, 'Чтобы подтвердить, введите имя проекта ', hint),
     field,
-    el('div', { id: 'delProgress', className: 'a-dim', role: 'status' }),
-    el('div', { className: 'a-row end' },
+    h('div', { id: 'delProgress', class: 'a-dim', role: 'status' }),
+    h('div', { class: 'a-row end' },
       button('Отмена', 'btn', () => closeVeil(VEIL), { id: 'delCancel' }),
       button('Удалить навсегда', 'btn danger solid', remove, { id: 'delGo', disabled: true })));
 }
@@ -82,9 +83,9 @@ handleShell('shell.deletePlan', (m) => {
   if (!shown(m)) return;
   plan = m;
   byId('delNameHint').textContent = String(m.name || '');
-  byId('delList').replaceChildren(...deleteItems(m).map((item) => el('li', { className: 'del-item' },
-    el('span', {}, item.text), ' ',
-    el('span', { className: `del-tag ${item.trash ? 'trash' : 'gone'}` }, item.trash ? 'в Корзину' : 'безвозвратно'))));
+  byId('delList').replaceChildren(...deleteItems(m).map((item) => h('li', { class: 'del-item' },
+    h('span', {}, item.text), ' ',
+    h('span', { class: `del-tag ${item.trash ? 'trash' : 'gone'}` }, item.trash ? 'в Корзину' : 'безвозвратно'))));
   const keep = keepLine(m.own);
   byId('delKeep').textContent = keep;
   byId('delKeep').hidden = !keep;

@@ -1,30 +1,16 @@
-// Building the dialogs' markup from code: every text goes in as text, never as markup.
-
-// el('div', { className: 'x', id: 'y', hidden: true }, child, 'text', …)
-export function el(tag, props = {}, ...children) {
-  const node = document.createElement(tag);
-  for (const [name, value] of Object.entries(props)) {
-    if (value === undefined || value === null) continue;
-    if (name in node && !name.startsWith('aria') && name !== 'role' && name !== 'for') node[name] = value;
-    else node.setAttribute(name, value === true ? '' : String(value));
-  }
-  for (const child of children) {
-    if (child === null || child === undefined || child === false) continue;
-    node.append(typeof child === 'string' ? document.createTextNode(child) : child);
-  }
-  return node;
-}
+// Pieces of the dialogs' markup: every text goes in as text, never as markup.
+import { h } from '../common/markup.js';
 
 export function button(text, className, onClick, props = {}) {
-  const b = el('button', { type: 'button', className, ...props }, text);
+  const b = h('button', { type: 'button', class: className, ...props }, text);
   if (onClick) b.addEventListener('click', onClick);
   return b;
 }
 
 // A dialog's head: its title and the close button "×" (tooltip "Закрыть (Esc)").
 export function dialogHead(title, onClose, titleId) {
-  return el('div', { className: 'dlg-head' },
-    el('h2', { className: 'dlg-title', id: titleId }, title),
+  return h('div', { class: 'dlg-head' },
+    h('h2', { class: 'dlg-title', id: titleId }, title),
     button('×', 'toast-x', onClose, { title: 'Закрыть (Esc)', 'aria-label': 'Закрыть' }));
 }
 

@@ -1,6 +1,8 @@
 // The information dialog (infoVeil): the documentation, "Что нового" and "О программе" with the
 // update check, the side-bar update row, and the in-place update.
+import { h } from '../common/markup.js';
 import { defineAction } from './actions.js';
+import { button } from './elements.js';
 import { logToHost, toHost } from './host-link.js';
 import {
   aboutLine, acceptsUpdateInfo, downloadLine, opensWhatsNew, sectionIndex, selfUpdateLog, updateBox,
@@ -26,20 +28,6 @@ let boxes = []; // { node, whatsNew } of the dialog on screen
 
 const byId = (id) => document.getElementById(id);
 
-function el(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
-
-function button(text, className, onClick) {
-  const b = el('button', className, text);
-  b.type = 'button';
-  b.addEventListener('click', onClick);
-  return b;
-}
-
 function openInfo(title, narrow, fill) {
   byId('infoCard').className = `card info-card${narrow ? ' narrow' : ''}`;
   byId('infoTitle').textContent = title;
@@ -53,24 +41,24 @@ function openInfo(title, narrow, fill) {
 
 // Documentation blocks: [kind, content]. Texts go in as text, never as markup.
 const BLOCKS = {
-  p: (text) => el('p', 'doc-p', text),
-  h: (text) => el('h4', 'doc-h', text),
+  p: (text) => h('p', { class: 'doc-p', text }),
+  h: (text) => h('h4', { class: 'doc-h', text }),
   ul: (items) => listOf('ul', items),
   ol: (items) => listOf('ol', items),
   table: (rows) => {
-    const table = el('table', 'doc-table');
+    const table = h('table', { class: 'doc-table' });
     rows.forEach((row, at) => {
-      const tr = el('tr');
-      for (const cell of row) tr.append(el(at === 0 ? 'th' : 'td', '', cell));
+      const tr = h('tr');
+      for (const cell of row) tr.append(h(at === 0 ? 'th' : 'td', { text: cell }));
       table.append(tr);
     });
     return table;
   },
   keys: (pairs) => {
-    const list = el('div', 'doc-keys');
+    const list = h('div', { class: 'doc-keys' });
     for (const [keys, text] of pairs) {
-      const row = el('div', 'doc-key');
-      row.append(el('span', 'doc-key-t', text), el('kbd', 'keycap', keyLabel(keys)));
+      const row = h('div', { class: 'doc-key' });
+      row.append(h('span', { class: 'doc-key-t', text }), h('kbd', { class: 'keycap', text: keyLabel(keys) }));
       list.append(row);
     }
     return list;
@@ -78,14 +66,14 @@ const BLOCKS = {
 };
 
 function listOf(tag, items) {
-  const list = el(tag, 'doc-list');
-  for (const item of items) list.append(el('li', '', item));
+  const list = h(tag, { class: 'doc-list' });
+  for (const item of items) list.append(h('li', { text: item }));
   return list;
 }
 
 function drawSection(column, buttons, at) {
   const section = HELP.DOCS[at];
-  column.replaceChildren(el('h3', 'doc-title', section.title));
+  column.replaceChildren(h('h3', { class: 'doc-title', text: section.title }));
   for (const [kind, content] of section.body) {
     if (BLOCKS[kind]) column.append(BLOCKS[kind](content));
   }
@@ -95,9 +83,9 @@ function drawSection(column, buttons, at) {
 
 export function showDocs(id) {
   openInfo('Документация Zorevo RI', false, (body) => {
-    const docs = el('div', 'docs');
-    const nav = el('nav', 'docs-nav');
-    const column = el('div', 'docs-text');
+    const docs = h('div', { class: 'docs' });
+    const nav = h('nav', { class: 'docs-nav' });
+    const column = h('div', { class: 'docs-text' });
     const buttons = HELP.DOCS.map((section, at) =>
       button(section.title, 'docs-sec', () => drawSection(column, buttons, at)));
     nav.append(...buttons);
@@ -109,12 +97,12 @@ export function showDocs(id) {
 
 export function showWhatsNew() {
   openInfo('Что нового', false, (body) => {
-    const box = el('div', 'upd-box-slot');
+    const box = h('div', { class: 'upd-box-slot' });
     boxes.push({ node: box, whatsNew: true });
     body.append(box);
     for (const release of HELP.WHATS_NEW) {
-      const head = el('div', 'rel-head');
-      head.append(el('b', '', `Версия ${release.version}`), el('span', 'rel-date', release.date));
+      const head = h('div', { class: 'rel-head' });
+      head.append(h('b', { text: `Версия ${release.version}` }), h('span', { class: 'rel-date', text: release.date }));
       body.append(head, listOf('ul', release.items));
     }
   });
@@ -122,21 +110,21 @@ export function showWhatsNew() {
 
 export function showAbout() {
   openInfo('О программе', true, (body) => {
-    const head = el('div', 'about-head');
-    const name = el('h3', 'about-name', 'Zorevo RI');
-    name.append(el('span', 'beta', 'бета'));
-    head.append(appLogo(), name, el('div', 'about-line', aboutLine(about)));
+    const head = h('div', { class: 'about-head' });
+    const name = h('h3', { class: 'about-name', text: 'Zorevo RI' });
+    name.append(h('span', { class: 'beta', text: 'бета' }));
+    head.append(appLogo(), name, h('div', { class: 'about-line', text: aboutLine(about) }));
     const check = button('Проверить обновления', 'btn', checkNow);
-    const box = el('div', 'upd-box-slot');
+    const box = h('div', { class: 'upd-box-slot' });
     boxes.push({ node: box, whatsNew: false });
-    const links = el('div', 'about-links');
+    const links = h('div', { class: 'about-links' });
     links.append(
       button(new URL(SITE_URL).hostname, 'link', () => toHost({ type: 'shell.external', url: SITE_URL })),
       button('Документация', 'link', () => showDocs()),
       button('Что нового', 'link', () => showWhatsNew()),
     );
     body.append(head, check, box, links,
-      el('p', 'about-fine', '© Zorevo. Приложение в бета-версии: возможности дорабатываются.'));
+      h('p', { class: 'about-fine', text: '© Zorevo. Приложение в бета-версии: возможности дорабатываются.' }));
   });
 }
 
@@ -154,22 +142,22 @@ function drawBox(slot, whatsNew) {
   slot.className = `upd-box-slot${box.kind === 'empty' ? '' : ` upd-${box.kind}`}`;
   if (box.kind === 'empty') return;
   if (box.kind !== 'available') {
-    slot.append(el('div', 'upd-text', box.text));
+    slot.append(h('div', { class: 'upd-text', text: box.text }));
     return;
   }
-  const title = el('div', 'upd-title');
-  title.append(el('b', '', box.title), document.createTextNode(box.date));
+  const title = h('div', { class: 'upd-title' });
+  title.append(h('b', { text: box.title }), document.createTextNode(box.date));
   slot.append(title);
-  if (box.notes) slot.append(el('div', 'upd-notes', box.notes));
-  if (box.failure) slot.append(el('div', 'upd-failure', box.failure));
-  if (box.progress) slot.append(el('div', 'upd-progress', box.progress));
-  const row = el('div', 'upd-buttons');
+  if (box.notes) slot.append(h('div', { class: 'upd-notes', text: box.notes }));
+  if (box.failure) slot.append(h('div', { class: 'upd-failure', text: box.failure }));
+  if (box.progress) slot.append(h('div', { class: 'upd-progress', text: box.progress }));
+  const row = h('div', { class: 'upd-buttons' });
   for (const b of box.buttons) {
     const run = b.action === 'install' ? () => installUpdate() : () => toHost({ type: 'shell.external', url: update.url });
     row.append(button(b.text, b.primary ? 'btn primary' : 'btn', run));
   }
   slot.append(row);
-  if (whatsNew) slot.after(el('hr', 'upd-rule'));
+  if (whatsNew) slot.after(h('hr', { class: 'upd-rule' }));
 }
 
 function drawBoxes() {
@@ -189,8 +177,8 @@ function drawUpdateRow() {
   if (!shown) return;
   const b = button('', 'sb-row upd-row', showAbout);
   b.title = 'Скачать новую версию';
-  const t = el('span', 'sb-t', 'Доступна версия ');
-  t.append(el('b', '', update.latest || ''));
+  const t = h('span', { class: 'sb-t', text: 'Доступна версия ' });
+  t.append(h('b', { text: update.latest || '' }));
   b.append(t);
   row.append(b);
 }

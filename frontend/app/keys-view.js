@@ -2,7 +2,9 @@
 // changing, deleting, revealing one for 20 s, copying, restoring from the keychain, the
 // .gitignore warnings and the project's memory files. Values travel only on request, one key at
 // a time, and are never kept once the view is left. The host reads and writes every file.
+import { h } from '../common/markup.js';
 import { copyText } from './clipboard.js';
+import { button } from './elements.js';
 import { toHost } from './host-link.js';
 import { emit, on } from './hub.js';
 import { ICONS, icon } from './icons.js';
@@ -10,7 +12,6 @@ import * as rules from './keys-rules.js';
 import { openView } from './layout.js';
 import { confirmText } from './page-dialogs.js';
 import { handleShell } from './shell-messages.js';
-import { el } from './panel-dom.js';
 
 Object.assign(ICONS, {
   eyeOff: 'M2.5 10S5 5 10 5s7.5 5 7.5 5-2.5 5-7.5 5-7.5-5-7.5-5zM10 7.8a2.2 2.2 0 1 0 0 4.4 2.2 2.2 0 0 0 0-4.4zM4 16 16 4',
@@ -65,13 +66,9 @@ function submitForm() {
 
 // ---- rows
 
-function button(text, onclick, extra = {}) {
-  return el('button', { type: 'button', class: 'btn', onclick, ...extra }, document.createTextNode(text));
-}
-
 function eyeButton(row) {
   const shown = state.revealed.has(row.name);
-  const b = el('button', { type: 'button', class: 'btn env-eye', title: shown ? 'Скрыть значение' : 'Показать значение',
+  const b = h('button', { type: 'button', class: 'btn env-eye', title: shown ? 'Скрыть значение' : 'Показать значение',
     'aria-label': shown ? 'Скрыть значение' : 'Показать значение' }, icon(shown ? 'eyeOff' : 'preview'));
   b.addEventListener('click', () => {
     if (state.revealed.has(row.name)) {
@@ -88,21 +85,21 @@ function eyeButton(row) {
 function actionButton(action, row) {
   switch (action) {
     case 'restore':
-      return button('Вернуть в .env', () => {
+      return button('Вернуть в .env', 'btn', () => {
         message('');
         toHost({ type: 'shell.envRestore', name: row.name });
       });
     case 'eye':
       return eyeButton(row);
     case 'copy':
-      return button('Копировать значение', () => {
+      return button('Копировать значение', 'btn', () => {
         state.copying = row.name;
         toHost({ type: 'shell.envReveal', name: row.name });
       });
     case 'edit':
-      return button('Изменить', () => openForm(row.name));
+      return button('Изменить', 'btn', () => openForm(row.name));
     default:
-      return button('Удалить', async () => {
+      return button('Удалить', 'btn', async () => {
         if (!(await confirmText(rules.deleteQuestion(row.name)))) return;
         message('');
         toHost({ type: 'shell.envDelete', name: row.name });
@@ -113,13 +110,13 @@ function actionButton(action, row) {
 function keyRow(row) {
   const shown = state.revealed.get(row.name);
   const value = rules.valueColumn(row, shown ? shown.value : undefined);
-  const acts = el('div', { class: 'env-acts' });
+  const acts = h('div', { class: 'env-acts' });
   for (const action of rules.rowActions(row)) acts.appendChild(actionButton(action, row));
-  const chips = el('div', { class: 'env-chips' });
-  for (const chip of rules.rowChips(row)) chips.appendChild(el('span', { class: `env-chip ${chip.look}`, text: chip.text }));
-  return el('div', { class: 'env-row', 'data-name': row.name },
-    el('span', { class: 'env-name', text: row.name }),
-    el('span', { class: value.shown ? 'env-val shown' : 'env-val', text: value.text }),
+  const chips = h('div', { class: 'env-chips' });
+  for (const chip of rules.rowChips(row)) chips.appendChild(h('span', { class: `env-chip ${chip.look}`, text: chip.text }));
+  return h('div', { class: 'env-row', 'data-name': row.name },
+    h('span', { class: 'env-name', text: row.name }),
+    h('span', { class: value.shown ? 'env-val shown' : 'env-val', text: value.text }),
     acts, chips);
 }
 
@@ -128,10 +125,10 @@ function drawRows() {
   if (!m) return;
   const rows = Array.isArray(m.rows) ? m.rows.filter((r) => r && typeof r.name === 'string') : [];
   if (!m.dir) {
-    els.rows.replaceChildren(el('div', { class: 'env-empty', text: rules.NO_PROJECT_TEXT }));
+    els.rows.replaceChildren(h('div', { class: 'env-empty', text: rules.NO_PROJECT_TEXT }));
   } else if (!rows.length) {
-    els.rows.replaceChildren(el('div', { class: 'env-empty' },
-      document.createTextNode(rules.NO_KEYS_LINES[0]), el('br'), document.createTextNode(rules.NO_KEYS_LINES[1])));
+    els.rows.replaceChildren(h('div', { class: 'env-empty' },
+      rules.NO_KEYS_LINES[0], h('br'), rules.NO_KEYS_LINES[1]));
   } else {
     els.rows.replaceChildren(...rows.map(keyRow));
   }
@@ -143,15 +140,15 @@ function drawMemory(m) {
     els.mem.replaceChildren();
     return;
   }
-  const list = el('div', { class: 'env-mem-list' });
+  const list = h('div', { class: 'env-mem-list' });
   for (const file of files) {
-    list.appendChild(button(file.path.replace(/^\.zezodo\//, ''), () => {
+    list.appendChild(button(file.path.replace(/^\.zezodo\//, ''), 'btn', () => {
       openView('code');
       emit('open-file', file.path);
     }));
   }
-  els.mem.replaceChildren(el('b', { text: 'Память проекта' }),
-    el('div', { class: 'env-fine', text: 'Решения, правила и дизайн, которые агент записал и учитывает в каждой задаче. Можно открыть и поправить.' }),
+  els.mem.replaceChildren(h('b', { text: 'Память проекта' }),
+    h('div', { class: 'env-fine', text: 'Решения, правила и дизайн, которые агент записал и учитывает в каждой задаче. Можно открыть и поправить.' }),
     list);
 }
 
@@ -161,9 +158,9 @@ function onEnv(m) {
   els.dir.textContent = m.name ? ` · ${m.name}` : '';
   els.add.disabled = !m.dir;
   const warnings = Array.isArray(m.warnings) ? m.warnings.filter((w) => w && typeof w.text === 'string') : [];
-  els.warn.replaceChildren(...warnings.map((w) => el('div', { class: 'env-warn' },
-    el('span', { text: w.text }),
-    w.action === 'ignore' ? button('Закрыть в .gitignore', () => toHost({ type: 'shell.envIgnore' })) : null)));
+  els.warn.replaceChildren(...warnings.map((w) => h('div', { class: 'env-warn' },
+    h('span', { text: w.text }),
+    w.action === 'ignore' ? button('Закрыть в .gitignore', 'btn', () => toHost({ type: 'shell.envIgnore' })) : null)));
   drawRows();
   drawMemory(m);
 }
@@ -194,28 +191,28 @@ async function onValue(m) {
 
 function build() {
   const view = document.getElementById('v-env');
-  els.dir = el('span', { id: 'envDir', class: 'env-dir' });
-  els.add = el('button', { type: 'button', class: 'btn', text: 'Добавить ключ' });
+  els.dir = h('span', { id: 'envDir', class: 'env-dir' });
+  els.add = h('button', { type: 'button', class: 'btn', text: 'Добавить ключ' });
   els.add.disabled = true;
-  els.name = el('input', { id: 'envName', type: 'text', placeholder: 'ИМЯ_ПЕРЕМЕННОЙ', 'aria-label': 'Имя переменной',
+  els.name = h('input', { id: 'envName', type: 'text', placeholder: 'ИМЯ_ПЕРЕМЕННОЙ', 'aria-label': 'Имя переменной',
     autocomplete: 'off', spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off' });
-  els.value = el('input', { id: 'envValue', type: 'password', placeholder: 'значение ключа', 'aria-label': 'Значение',
+  els.value = h('input', { id: 'envValue', type: 'password', placeholder: 'значение ключа', 'aria-label': 'Значение',
     autocomplete: 'new-password', spellcheck: 'false', autocorrect: 'off', autocapitalize: 'off' });
-  els.file = el('select', { id: 'envFile', 'aria-label': 'В какой файл' },
-    el('option', { value: '.env', text: 'в .env' }), el('option', { value: '.env.local', text: 'в .env.local' }));
-  els.form = el('form', { id: 'envForm', class: 'env-form' }, els.name, els.value, els.file,
-    el('button', { type: 'submit', class: 'btn primary', text: 'Сохранить' }),
-    el('button', { type: 'button', class: 'btn', text: 'Отмена', onclick: closeForm }));
+  els.file = h('select', { id: 'envFile', 'aria-label': 'В какой файл' },
+    h('option', { value: '.env', text: 'в .env' }), h('option', { value: '.env.local', text: 'в .env.local' }));
+  els.form = h('form', { id: 'envForm', class: 'env-form' }, els.name, els.value, els.file,
+    h('button', { type: 'submit', class: 'btn primary', text: 'Сохранить' }),
+    h('button', { type: 'button', class: 'btn', text: 'Отмена', onclick: closeForm }));
   els.form.hidden = true;
-  els.msg = el('div', { id: 'envMsg', class: 'env-msg' });
+  els.msg = h('div', { id: 'envMsg', class: 'env-msg' });
   els.msg.hidden = true;
-  els.warn = el('div', { id: 'envWarn', class: 'env-warns' });
-  els.rows = el('div', { id: 'envRows', class: 'env-rows' });
-  els.mem = el('div', { id: 'envMem', class: 'env-mem' });
-  view.replaceChildren(el('div', { class: 'env' },
-    el('div', { class: 'env-head' }, el('b', {}, document.createTextNode('Ключи и переменные'), els.dir), els.add),
+  els.warn = h('div', { id: 'envWarn', class: 'env-warns' });
+  els.rows = h('div', { id: 'envRows', class: 'env-rows' });
+  els.mem = h('div', { id: 'envMem', class: 'env-mem' });
+  view.replaceChildren(h('div', { class: 'env' },
+    h('div', { class: 'env-head' }, h('b', {}, 'Ключи и переменные', els.dir), els.add),
     els.form, els.msg, els.warn, els.rows, els.mem,
-    el('div', { class: 'env-fine', text: 'Значения лежат в файлах .env проекта и копией в связке ключей системы. '
+    h('div', { class: 'env-fine', text: 'Значения лежат в файлах .env проекта и копией в связке ключей системы. '
       + 'В чат и модели они не попадают: агент видит только имена.' })));
   els.add.addEventListener('click', () => (els.form.hidden ? openForm('') : closeForm()));
   els.form.addEventListener('submit', (e) => {

@@ -1,10 +1,11 @@
 // The rating widget (`rate`): a round button in the lower right corner with a small form of
 // stars, a kind and a text. The result goes to the maker's team through the host; the form can
 // also become a forum topic.
+import { h } from '../common/markup.js';
 import {
   RATE_KINDS, STARS, canSendRating, nextScore, ratingForumPath, ratingReport, ratingThanks,
 } from './dialog-rules.js';
-import { button, el } from './elements.js';
+import { button } from './elements.js';
 import { toHost } from './host-link.js';
 import { emit, on } from './hub.js';
 import { handleShell } from './shell-messages.js';
@@ -22,7 +23,7 @@ let closeTimer = 0;
 const toggle = button('', 'rate-btn', () => (pop.hidden ? open() : close()), {
   title: 'Оценить Zezodo или предложить идею', 'aria-expanded': 'false',
 });
-toggle.append(el('span', { className: 'rate-star', 'aria-hidden': 'true' }, '★'), ' Оценить');
+toggle.append(h('span', { class: 'rate-star', 'aria-hidden': 'true' }, '★'), ' Оценить');
 const stars = STARS.map(([tip, name], i) => button('★', 'rate-s', () => {
   state.score = nextScore(state.score, i + 1);
   draw();
@@ -31,17 +32,17 @@ const kinds = Object.entries(RATE_KINDS).map(([id, k]) => button(k.label, 'rate-
   state.kind = id;
   draw();
 }, { 'data-kind': id }));
-const text = el('textarea', { rows: 3, maxLength: 4000, className: 'a-area', id: 'rateText', 'aria-label': 'Текст отзыва' });
-const note = el('div', { id: 'rateNote', className: 'a-dim' });
+const text = h('textarea', { rows: 3, maxLength: 4000, class: 'a-area', id: 'rateText', 'aria-label': 'Текст отзыва' });
+const note = h('div', { id: 'rateNote', class: 'a-dim' });
 const send = button('Отправить', 'btn primary', submit, { id: 'rateSend', disabled: true });
-const forum = el('a', { href: '#', className: 'l-link' }, 'Обсудить на форуме');
-const form = el('div', { className: 'rate-form' },
-  el('div', { className: 'rate-stars', role: 'radiogroup', 'aria-label': 'Оценка' }, ...stars),
-  el('div', { className: 'rate-kinds' }, ...kinds), text, note,
-  el('div', { className: 'a-row' }, send, forum));
-const done = el('div', { id: 'rateDone', className: 'a-text', hidden: true });
-const pop = el('div', { className: 'rate-pop', role: 'dialog', 'aria-labelledby': 'rateTitle', hidden: true },
-  el('div', { className: 'dlg-head' }, el('h2', { id: 'rateTitle', className: 'dlg-title' }, 'Как вам Zorevo RI?'),
+const forum = h('a', { href: '#', class: 'l-link' }, 'Обсудить на форуме');
+const form = h('div', { class: 'rate-form' },
+  h('div', { class: 'rate-stars', role: 'radiogroup', 'aria-label': 'Оценка' }, ...stars),
+  h('div', { class: 'rate-kinds' }, ...kinds), text, note,
+  h('div', { class: 'a-row' }, send, forum));
+const done = h('div', { id: 'rateDone', class: 'a-text', hidden: true });
+const pop = h('div', { class: 'rate-pop', role: 'dialog', 'aria-labelledby': 'rateTitle', hidden: true },
+  h('div', { class: 'dlg-head' }, h('h2', { id: 'rateTitle', class: 'dlg-title' }, 'Как вам Zorevo RI?'),
     button('×', 'toast-x', () => close(), { title: 'Закрыть (Esc)', 'aria-label': 'Закрыть' })),
   form, done);
 

@@ -3,41 +3,35 @@
 // saved and their diffs against the version before. Shown over the page: the files on the left,
 // the chosen file's diff on the right, additions and deletions marked. Every text is inserted
 // as text.
+import { h } from '../common/markup.js';
 import { reviewModel } from './review-rules.js';
 import { handleShell } from './shell-messages.js';
 import { closeVeil, openVeil } from './veil.js';
 
 const VEIL = 'reviewVeil';
 
-function el(tag, cls, text) {
-  const node = document.createElement(tag);
-  if (cls) node.className = cls;
-  if (text !== undefined) node.textContent = String(text);
-  return node;
-}
-
 function counts(file) {
-  const box = el('span', 'rv-counts');
-  box.append(el('span', 'add', `+${file.added}`), ' ', el('span', 'del', `−${file.removed}`));
+  const box = h('span', { class: 'rv-counts' });
+  box.append(h('span', { class: 'add', text: `+${file.added}` }), ' ', h('span', { class: 'del', text: `−${file.removed}` }));
   return box;
 }
 
 function diffView(file) {
-  const box = el('div', 'rv-diff');
+  const box = h('div', { class: 'rv-diff' });
   box.setAttribute('role', 'region');
   box.setAttribute('aria-label', `Изменения в ${file.path}`);
   if (!file.rows) {
-    box.append(el('div', 'rv-note', 'Изменения этого файла не показываются — их слишком много в одной задаче.'));
+    box.append(h('div', { class: 'rv-note', text: 'Изменения этого файла не показываются — их слишком много в одной задаче.' }));
     return box;
   }
   if (!file.rows.length) {
-    box.append(el('div', 'rv-note', 'Построчных изменений нет (двоичный файл или только права доступа).'));
+    box.append(h('div', { class: 'rv-note', text: 'Построчных изменений нет (двоичный файл или только права доступа).' }));
     return box;
   }
   for (const row of file.rows) {
-    const line = el('div', `rv-line ${row.kind}`);
+    const line = h('div', { class: `rv-line ${row.kind}` });
     const mark = row.kind === 'add' ? '+' : row.kind === 'del' ? '−' : ' ';
-    line.append(el('span', 'rv-no', row.old), el('span', 'rv-no', row.new), el('span', 'rv-mark', mark), el('span', 'rv-text', row.text));
+    line.append(h('span', { class: 'rv-no', text: row.old }), h('span', { class: 'rv-no', text: row.new }), h('span', { class: 'rv-mark', text: mark }), h('span', { class: 'rv-text', text: row.text }));
     box.append(line);
   }
   return box;
@@ -48,17 +42,17 @@ const closeReview = () => closeVeil(VEIL);
 function showReview(m) {
   const model = reviewModel(m);
   document.getElementById(VEIL)?.remove();
-  const veil = el('div', 'veil rv-veil');
+  const veil = h('div', { class: 'veil rv-veil' });
   veil.id = VEIL;
   veil.setAttribute('role', 'dialog');
   veil.setAttribute('aria-modal', 'true');
   veil.setAttribute('aria-label', model.title);
-  const card = el('div', 'card rv-card');
-  const head = el('div', 'rv-head');
-  const titles = el('div', 'rv-titles');
-  titles.append(el('div', 'rv-title', model.title));
-  if (model.task) titles.append(el('div', 'rv-task', model.task));
-  const close = el('button', 'btn rv-close', 'Закрыть');
+  const card = h('div', { class: 'card rv-card' });
+  const head = h('div', { class: 'rv-head' });
+  const titles = h('div', { class: 'rv-titles' });
+  titles.append(h('div', { class: 'rv-title', text: model.title }));
+  if (model.task) titles.append(h('div', { class: 'rv-task', text: model.task }));
+  const close = h('button', { class: 'btn rv-close', text: 'Закрыть' });
   close.type = 'button';
   close.title = 'Закрыть (Esc)';
   close.addEventListener('click', closeReview);
@@ -66,17 +60,17 @@ function showReview(m) {
   card.append(head);
 
   if (model.error) {
-    card.append(el('div', 'rv-error', model.error));
+    card.append(h('div', { class: 'rv-error', text: model.error }));
   } else {
-    const body = el('div', 'rv-body');
-    const list = el('div', 'rv-files');
-    const pane = el('div', 'rv-pane');
+    const body = h('div', { class: 'rv-body' });
+    const list = h('div', { class: 'rv-files' });
+    const pane = h('div', { class: 'rv-pane' });
     const buttons = model.files.map((file, index) => {
-      const b = el('button', 'rv-file');
+      const b = h('button', { class: 'rv-file' });
       b.type = 'button';
       b.dataset.path = file.path;
       b.title = file.path;
-      b.append(el('span', 'rv-name', file.path), el('span', 'rv-state', file.state), counts(file));
+      b.append(h('span', { class: 'rv-name', text: file.path }), h('span', { class: 'rv-state', text: file.state }), counts(file));
       b.addEventListener('click', () => choose(index));
       return b;
     });

@@ -1,8 +1,9 @@
 // A key found in a message (`secretVeil`): the host held the message back, and the user saves the
 // key to the project's Keys tab (the message then goes with the key's name in its place), sends
 // the message without it, or cancels. The dialog stays until the host answers.
+import { h } from '../common/markup.js';
 import { keyName } from './dialog-rules.js';
-import { button, el } from './elements.js';
+import { button } from './elements.js';
 import { toHost } from './host-link.js';
 import { handleShell } from './shell-messages.js';
 import { closeVeil, openVeil } from './veil.js';
@@ -22,11 +23,11 @@ function build() {
   const card = byId(VEIL).querySelector('.card');
   byId(VEIL).setAttribute('aria-labelledby', 'secretTitle');
   card.replaceChildren(
-    el('h2', { id: 'secretTitle', className: 'dlg-title' }, 'В сообщении ключ'),
-    el('p', { className: 'a-text' }, 'Ключи и пароли не отправляют в чат: модель — сторонний сервис, а беседа хранится на компьютере. Сохраните ключ во вкладке «Ключи» проекта — агент подставит его в .env и код по имени, не видя значения.'),
-    el('ul', { id: 'secretList', className: 'a-list' }),
-    el('div', { id: 'secretErr', className: 'a-err', role: 'alert', hidden: true }),
-    el('div', { className: 'a-row end' },
+    h('h2', { id: 'secretTitle', class: 'dlg-title' }, 'В сообщении ключ'),
+    h('p', { class: 'a-text' }, 'Ключи и пароли не отправляют в чат: модель — сторонний сервис, а беседа хранится на компьютере. Сохраните ключ во вкладке «Ключи» проекта — агент подставит его в .env и код по имени, не видя значения.'),
+    h('ul', { id: 'secretList', class: 'a-list' }),
+    h('div', { id: 'secretErr', class: 'a-err', role: 'alert', hidden: true }),
+    h('div', { class: 'a-row end' },
       button('Отмена', 'btn', () => closeVeil(VEIL, 'cancel'), { id: 'secretCancel' }),
       button('Отправить без ключа', 'btn', () => {
         answered = true;
@@ -42,8 +43,8 @@ function build() {
 
 function item(found) {
   const kind = String(found.kind || '');
-  const field = el('input', {
-    type: 'text', value: keyName(String(found.name || '')), spellcheck: false, autocomplete: 'off',
+  const field = h('input', {
+    type: 'text', value: keyName(String(found.name || '')), spellcheck: 'false', autocomplete: 'off',
     'aria-label': `Имя переменной для ключа: ${kind}`,
   });
   field.addEventListener('input', () => {
@@ -51,8 +52,8 @@ function item(found) {
     field.value = keyName(field.value);
     field.setSelectionRange(at, at);
   });
-  return el('li', { className: 'secret-item' },
-    el('b', {}, kind), ' ', el('code', { className: 'a-dim' }, String(found.preview || '')), field);
+  return h('li', { class: 'secret-item' },
+    h('b', {}, kind), ' ', h('code', { class: 'a-dim' }, String(found.preview || '')), field);
 }
 
 handleShell('shell.secretsFound', (m) => {

@@ -1,6 +1,7 @@
 // The side bar: the host's projects with their conversations, the search over them, the rows
 // that start conversations and projects, and the menus of projects, conversations and files.
 // The host owns the lists; the side bar asks, shows and forwards the user's choices.
+import { h } from '../common/markup.js';
 import { hasAction, runAction } from './actions.js';
 import { copyText } from './clipboard.js';
 import { toHost } from './host-link.js';
@@ -79,24 +80,17 @@ function toggleExpanded(path) {
   drawSidebar();
 }
 
-function el(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
-
 function item(className, iconKey, label, tip) {
-  const row = el('div', `sb-item ${className}`);
-  const ic = el('span', 'sb-ic');
+  const row = h('div', { class: `sb-item ${className}` });
+  const ic = h('span', { class: 'sb-ic' });
   ic.appendChild(icon(iconKey));
-  row.append(ic, el('span', 'sb-t', label));
+  row.append(ic, h('span', { class: 'sb-t', text: label }));
   if (tip) row.title = tip;
   return row;
 }
 
 function smallButton(className, tip, content) {
-  const button = el('button', `sb-btn ${className}`);
+  const button = h('button', { class: `sb-btn ${className}` });
   button.type = 'button';
   button.title = tip;
   button.setAttribute('aria-label', tip);
@@ -138,11 +132,11 @@ function sessionRow(r) {
   const row = item(`conv${r.selected ? ' sel' : ''}`, 'chat', model.conversationTitle(s), model.conversationTitle(s));
   row.setAttribute('role', 'treeitem');
   if (s.waiting) {
-    const mark = el('span', 'sb-wait');
+    const mark = h('span', { class: 'sb-wait' });
     mark.title = 'Агент ждёт вашего ответа в этой беседе';
     row.appendChild(mark);
   } else if (s.busy) {
-    const mark = el('span', 'sb-busy');
+    const mark = h('span', { class: 'sb-busy' });
     mark.title = 'Агент работает в этой беседе';
     row.appendChild(mark);
   }
@@ -161,7 +155,7 @@ const DRAW = {
   newProject: () => item('proj cur inert', 'folder', 'Новый проект', 'Папка появится с первой задачей — по её названию'),
   fresh: (r) => item(`conv sel fresh${r.path ? '' : ' top'}`, 'plus', model.FRESH_TITLE,
     'Открыта сейчас — в списке появится с первым сообщением'),
-  note: (r) => el('div', 'sb-note', r.text),
+  note: (r) => h('div', { class: 'sb-note', text: r.text }),
   project: projectRow,
   session: sessionRow,
   start: (r) => {

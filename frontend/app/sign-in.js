@@ -1,12 +1,13 @@
 // The sign-in card (`login`) and the account row at the foot of the side bar. The host talks to
 // the service; the card collects the fields, shows progress and errors and follows the host's
 // answers. It cannot be dismissed: it goes only when the host says a user is signed in.
+import { h } from '../common/markup.js';
 import {
   AUTH_STATES, FORM_TEXTS, NO_ANSWER, SIGNING_IN, accountRow, failurePane, loginLead, planLine, startMode, submitForm,
   tariffName as nameOfTariff, usageAmount,
 } from './account-rules.js';
 import { runAction } from './actions.js';
-import { button, el } from './elements.js';
+import { button } from './elements.js';
 import { toHost } from './host-link.js';
 import { emit, on } from './hub.js';
 import { appLogo } from './logo.js';
@@ -38,14 +39,14 @@ const external = (url) => (e) => {
   toHost({ type: 'shell.external', url });
 };
 const link = (text, onClick, id) => {
-  const a = el('a', { href: '#', id, className: 'l-link' }, text);
+  const a = h('a', { href: '#', id, class: 'l-link' }, text);
   a.addEventListener('click', (e) => {
     e.preventDefault();
     onClick(e);
   });
   return a;
 };
-const input = (id, props) => el('input', { id, spellcheck: false, ...props });
+const input = (id, props) => h('input', { id, spellcheck: 'false', ...props });
 
 function build() {
   const card = byId('login').querySelector('.card');
@@ -55,18 +56,18 @@ function build() {
     const b = button(text, 'l-tab', () => setMode(which), { role: 'tab', 'data-mode': which });
     return b;
   };
-  const form = el('form', { id: 'loginForm', className: 'l-pane', 'data-pane': 'form', noValidate: true },
-    el('h2', { id: 'lTitle', className: 'dlg-title' }),
-    el('p', { id: 'lLead', className: 'l-lead' }),
-    el('div', { className: 'l-tabs', role: 'tablist' }, tab('register', 'Регистрация'), tab('login', 'Вход')),
+  const form = h('form', { id: 'loginForm', class: 'l-pane', 'data-pane': 'form', noValidate: true },
+    h('h2', { id: 'lTitle', class: 'dlg-title' }),
+    h('p', { id: 'lLead', class: 'l-lead' }),
+    h('div', { class: 'l-tabs', role: 'tablist' }, tab('register', 'Регистрация'), tab('login', 'Вход')),
     input('lName', { type: 'text', placeholder: 'Как к вам обращаться', maxLength: 60, autocomplete: 'name', 'aria-label': 'Имя' }),
     input('lEmail', { type: 'email', placeholder: 'Почта', autocomplete: 'email', 'aria-label': 'Почта' }),
     input('lPass', { type: 'password', 'aria-label': 'Пароль' }),
-    el('div', { id: 'lErr', className: 'l-err', role: 'alert' }),
-    el('button', { type: 'submit', id: 'lGo', className: 'btn primary l-go' }),
-    el('div', { id: 'lForgotRow', className: 'l-row' }, link('Забыли пароль?', openForgot)),
-    el('label', { id: 'lAgreeRow', className: 'l-agree' },
-      el('input', { type: 'checkbox', id: 'lAgree' }),
+    h('div', { id: 'lErr', class: 'l-err', role: 'alert' }),
+    h('button', { type: 'submit', id: 'lGo', class: 'btn primary l-go' }),
+    h('div', { id: 'lForgotRow', class: 'l-row' }, link('Забыли пароль?', openForgot)),
+    h('label', { id: 'lAgreeRow', class: 'l-agree' },
+      h('input', { type: 'checkbox', id: 'lAgree' }),
       ' Принимаю ', link('лицензионное соглашение', external(LICENSE_URL)),
       ' и ', link('политику конфиденциальности', external(PRIVACY_URL))),
   );
@@ -74,14 +75,14 @@ function build() {
     e.preventDefault();
     submit();
   });
-  const forgot = el('form', { id: 'forgotForm', className: 'l-pane', 'data-pane': 'forgot', noValidate: true, hidden: true },
-    el('h2', { className: 'dlg-title' }, 'Восстановление пароля'),
-    el('p', { className: 'l-lead' }, 'Укажите почту учётной записи — пришлём ссылку для смены пароля.'),
+  const forgot = h('form', { id: 'forgotForm', class: 'l-pane', 'data-pane': 'forgot', noValidate: true, hidden: true },
+    h('h2', { class: 'dlg-title' }, 'Восстановление пароля'),
+    h('p', { class: 'l-lead' }, 'Укажите почту учётной записи — пришлём ссылку для смены пароля.'),
     input('fEmail', { type: 'email', placeholder: 'Почта', autocomplete: 'email', 'aria-label': 'Почта' }),
-    el('div', { id: 'fErr', className: 'l-err', role: 'alert' }),
-    el('div', { id: 'fOk', className: 'l-ok', hidden: true }, 'Если такая почта есть в системе, письмо со ссылкой уже в пути. Загляните и в «Спам».'),
-    el('button', { type: 'submit', className: 'btn primary l-go' }, 'Отправить ссылку'),
-    el('div', { className: 'l-row' }, link('← Назад ко входу', back)),
+    h('div', { id: 'fErr', class: 'l-err', role: 'alert' }),
+    h('div', { id: 'fOk', class: 'l-ok', hidden: true }, 'Если такая почта есть в системе, письмо со ссылкой уже в пути. Загляните и в «Спам».'),
+    h('button', { type: 'submit', class: 'btn primary l-go' }, 'Отправить ссылку'),
+    h('div', { class: 'l-row' }, link('← Назад ко входу', back)),
   );
   forgot.addEventListener('submit', (e) => {
     e.preventDefault();
@@ -89,21 +90,21 @@ function build() {
     byId('fOk').hidden = true;
     toHost({ type: 'shell.forgot', email: byId('fEmail').value.trim() });
   });
-  const pending = el('div', { className: 'l-pane', 'data-pane': 'pending', hidden: true },
-    el('h2', { className: 'dlg-title' }, 'Проверьте почту'),
-    el('p', { className: 'l-lead' }, 'Письмо со ссылкой отправлено на ', el('b', { id: 'pEmail' }, '—'),
+  const pending = h('div', { class: 'l-pane', 'data-pane': 'pending', hidden: true },
+    h('h2', { class: 'dlg-title' }, 'Проверьте почту'),
+    h('p', { class: 'l-lead' }, 'Письмо со ссылкой отправлено на ', h('b', { id: 'pEmail' }, '—'),
       '. Откройте его и нажмите «Подтвердить почту» — вход продолжится здесь сам, окно можно не закрывать.'),
-    el('div', { className: 'l-wait' }, el('span', { className: 'spin', 'aria-hidden': 'true' }),
-      el('span', { id: 'pState' }, AUTH_STATES.pending)),
-    el('div', { id: 'pErr', className: 'l-err', role: 'alert' }),
-    el('div', { className: 'l-row' },
+    h('div', { class: 'l-wait' }, h('span', { class: 'spin', 'aria-hidden': 'true' }),
+      h('span', { id: 'pState' }, AUTH_STATES.pending)),
+    h('div', { id: 'pErr', class: 'l-err', role: 'alert' }),
+    h('div', { class: 'l-row' },
       link('Письма нет? Отправить ещё раз', () => {
         byId('pErr').textContent = '';
         toHost({ type: 'shell.resend', email: byId('pEmail').textContent });
       }, 'pResend'),
       link('← Назад', back)),
   );
-  card.replaceChildren(el('div', { className: 'l-logo' }, appLogo(44)), form, forgot, pending);
+  card.replaceChildren(h('div', { class: 'l-logo' }, appLogo(44)), form, forgot, pending);
 }
 
 function setMode(next) {

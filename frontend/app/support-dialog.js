@@ -1,9 +1,10 @@
 // Support (`supVeil`): a bug, an idea or a question becomes a filled-in topic on the maker's
 // forum, opened in the browser by the host, or a private e-mail to the support address.
+import { h } from '../common/markup.js';
 import {
   SUPPORT_KINDS, forumPath, infoLine, supportMail, topicBody, topicTitle,
 } from './dialog-rules.js';
-import { button, dialogHead, el } from './elements.js';
+import { button, dialogHead } from './elements.js';
 import { toHost } from './host-link.js';
 import { emit, on } from './hub.js';
 import { SUPPORT_EMAIL } from './settings.js';
@@ -48,23 +49,23 @@ function build() {
   const kinds = Object.entries(SUPPORT_KINDS).map(([id, k]) => button('', 'sup-kind', () => setKind(id), { 'data-kind': id }));
   kinds.forEach((b, i) => {
     const k = Object.values(SUPPORT_KINDS)[i];
-    b.append(el('b', {}, k.title), el('span', { className: 'a-dim' }, k.sub));
+    b.append(h('b', {}, k.title), h('span', { class: 'a-dim' }, k.sub));
   });
-  const attach = el('input', { type: 'checkbox', id: 'supInfo', checked: true });
+  const attach = h('input', { type: 'checkbox', id: 'supInfo', checked: true });
   attach.addEventListener('change', drawInfo);
-  const forumLink = el('a', { href: '#', className: 'l-link' }, 'Перейти на форум');
+  const forumLink = h('a', { href: '#', class: 'l-link' }, 'Перейти на форум');
   forumLink.addEventListener('click', (e) => {
     e.preventDefault();
     toHost({ type: 'support.forum', path: '/' });
   });
   card.replaceChildren(
     dialogHead('Поддержка', close, 'supTitle'),
-    el('p', { className: 'a-dim' }, 'Отвечают команда и основатели Zezodo'),
-    el('div', { className: 'sup-kinds' }, ...kinds),
-    el('label', { id: 'supLabel', className: 'a-cap', for: 'supText' }),
-    el('textarea', { id: 'supText', rows: 5, className: 'a-area' }),
-    el('label', { className: 'a-switch' }, attach, ' Приложить версию программы и систему ', el('span', { id: 'supInfoText', className: 'a-dim' })),
-    el('div', { className: 'a-row' },
+    h('p', { class: 'a-dim' }, 'Отвечают команда и основатели Zezodo'),
+    h('div', { class: 'sup-kinds' }, ...kinds),
+    h('label', { id: 'supLabel', class: 'a-cap', for: 'supText' }),
+    h('textarea', { id: 'supText', rows: 5, class: 'a-area' }),
+    h('label', { class: 'a-switch' }, attach, ' Приложить версию программы и систему ', h('span', { id: 'supInfoText', class: 'a-dim' })),
+    h('div', { class: 'a-row' },
       button('Открыть на форуме', 'btn primary', () => {
         if (!byId('supText').value.trim()) {
           byId('supText').focus();
@@ -80,7 +81,7 @@ function build() {
         close();
       }, { id: 'supMail' }),
       forumLink),
-    el('p', { className: 'a-dim' }, label('Тема откроется в браузере уже заполненной — проверьте и нажмите «Создать». Скриншот можно вставить прямо в тему (⌘V). Оплата, учётная запись и личные данные — только закрытым обращением, не на форуме.')));
+    h('p', { class: 'a-dim' }, label('Тема откроется в браузере уже заполненной — проверьте и нажмите «Создать». Скриншот можно вставить прямо в тему (⌘V). Оплата, учётная запись и личные данные — только закрытым обращением, не на форуме.')));
 }
 
 function open() {

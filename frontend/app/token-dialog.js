@@ -1,8 +1,9 @@
 // The protected field for a connector's token (`tokenVeil`). The token is typed here and not in
 // the chat, since the conversation goes to the model: it goes straight to the host, which keeps
 // it in the system keychain. The window keeps nothing of it once the prompt closes.
+import { h } from '../common/markup.js';
 import { tokenValue } from './account-rules.js';
-import { button, el } from './elements.js';
+import { button } from './elements.js';
 import { toHost } from './host-link.js';
 import { handleShell } from './shell-messages.js';
 import { closeVeil, openVeil } from './veil.js';
@@ -25,24 +26,24 @@ function finish(value) {
 function build() {
   const card = byId(VEIL).querySelector('.card');
   byId(VEIL).setAttribute('aria-labelledby', 'tTitle');
-  const field = el('input', {
+  const field = h('input', {
     type: 'password', id: 'tValue', placeholder: 'Вставьте токен', required: true, minLength: 8,
-    autocomplete: 'off', spellcheck: false, 'aria-label': 'Токен',
+    autocomplete: 'off', spellcheck: 'false', 'aria-label': 'Токен',
   });
-  const where = el('a', { href: '#', id: 'tWhere', className: 'l-link' }, 'Где взять токен');
+  const where = h('a', { href: '#', id: 'tWhere', class: 'l-link' }, 'Где взять токен');
   where.addEventListener('click', (e) => {
     e.preventDefault();
     if (pending && pending.url) toHost({ type: 'shell.external', url: pending.url });
   });
-  const form = el('form', { id: 'tokenForm' },
-    el('h2', { id: 'tTitle', className: 'dlg-title' }),
-    el('p', { id: 'tHelp', className: 'a-text' }),
+  const form = h('form', { id: 'tokenForm' },
+    h('h2', { id: 'tTitle', class: 'dlg-title' }),
+    h('p', { id: 'tHelp', class: 'a-text' }),
     field,
-    el('div', { className: 'l-row' }, where),
-    el('div', { className: 'a-row end' },
+    h('div', { class: 'l-row' }, where),
+    h('div', { class: 'a-row end' },
       button('Отмена', 'btn', () => finish(null), { id: 'tCancel' }),
-      el('button', { type: 'submit', className: 'btn primary', id: 'tSave' }, 'Сохранить')),
-    el('p', { className: 'a-dim' }, 'Хранится в связке ключей системы; модели его не видят.'));
+      h('button', { type: 'submit', class: 'btn primary', id: 'tSave' }, 'Сохранить')),
+    h('p', { class: 'a-dim' }, 'Хранится в связке ключей системы; модели его не видят.'));
   form.addEventListener('submit', (e) => {
     e.preventDefault();
     if (!field.checkValidity()) {

@@ -1,6 +1,7 @@
 // The version history panel (vcsVeil): the project's saved versions, each expandable to its files
 // and a file to its diff; restoring an older version, saving one now, and where the history is
 // kept. The host does all the version work; the panel draws and asks.
+import { h } from '../common/markup.js';
 import { drawDiff } from './diff-view.js';
 import { toHost } from './host-link.js';
 import { emit } from './hub.js';
@@ -8,7 +9,6 @@ import { confirmText } from './page-dialogs.js';
 import { handleShell } from './shell-messages.js';
 import { closeVeil, openVeil } from './veil.js';
 import * as rules from './vcs-rules.js';
-import { el } from './panel-dom.js';
 
 const STORAGES = [
   ['zezodo', 'Сервер Zezodo', 'Закрытое хранилище платформы — входить никуда не нужно. С тарифа «Старт».'],
@@ -25,49 +25,49 @@ const els = {};
 function build() {
   const card = document.querySelector('#vcsVeil .card');
   card.classList.add('wide', 'vcs-card');
-  els.project = el('div', { id: 'vcsProject', class: 'vcs-project' });
-  const head = el('div', { class: 'vcs-head' },
-    el('div', {}, el('div', { class: 'vcs-title', text: 'Контроль версий' }), els.project),
-    el('button', { type: 'button', class: 'ib vcs-x', title: 'Закрыть (Esc)', 'aria-label': 'Закрыть', text: '×',
+  els.project = h('div', { id: 'vcsProject', class: 'vcs-project' });
+  const head = h('div', { class: 'vcs-head' },
+    h('div', {}, h('div', { class: 'vcs-title', text: 'Контроль версий' }), els.project),
+    h('button', { type: 'button', class: 'ib vcs-x', title: 'Закрыть (Esc)', 'aria-label': 'Закрыть', text: '×',
       onclick: () => closeVeil('vcsVeil') }));
-  els.err = el('div', { id: 'vcsErr', class: 'vcs-err' });
+  els.err = h('div', { id: 'vcsErr', class: 'vcs-err' });
   els.err.hidden = true;
-  els.msg = el('input', { id: 'vcsMsg', type: 'text', placeholder: 'Что изменилось — необязательно',
+  els.msg = h('input', { id: 'vcsMsg', type: 'text', placeholder: 'Что изменилось — необязательно',
     'aria-label': 'Подпись версии', spellcheck: 'false', autocomplete: 'off' });
-  els.save = el('button', { id: 'vcsSave', type: 'button', class: 'btn primary', text: 'Сохранить сейчас' });
-  const saveRow = el('div', { class: 'vcs-save' }, els.msg, els.save);
+  els.save = h('button', { id: 'vcsSave', type: 'button', class: 'btn primary', text: 'Сохранить сейчас' });
+  const saveRow = h('div', { class: 'vcs-save' }, els.msg, els.save);
 
-  els.dot = el('span', { id: 'vcsDot', class: 'vcs-dot' });
-  els.whereText = el('span', { id: 'vcsWhereText', class: 'vcs-where-t' });
-  els.retry = el('button', { id: 'vcsRetry', type: 'button', class: 'link', text: 'Отправить снова' });
+  els.dot = h('span', { id: 'vcsDot', class: 'vcs-dot' });
+  els.whereText = h('span', { id: 'vcsWhereText', class: 'vcs-where-t' });
+  els.retry = h('button', { id: 'vcsRetry', type: 'button', class: 'link', text: 'Отправить снова' });
   els.retry.hidden = true;
-  els.storeBtn = el('button', { id: 'vcsStoreBtn', type: 'button', class: 'link', text: 'Где хранить' });
-  els.where = el('div', { id: 'vcsWhere', class: 'vcs-where' }, els.dot, els.whereText, els.retry, els.storeBtn);
+  els.storeBtn = h('button', { id: 'vcsStoreBtn', type: 'button', class: 'link', text: 'Где хранить' });
+  els.where = h('div', { id: 'vcsWhere', class: 'vcs-where' }, els.dot, els.whereText, els.retry, els.storeBtn);
   els.where.hidden = true;
 
-  els.url = el('input', { id: 'vcsUrl', type: 'text', placeholder: 'https://github.com/you/site.git',
+  els.url = h('input', { id: 'vcsUrl', type: 'text', placeholder: 'https://github.com/you/site.git',
     'aria-label': 'Адрес репозитория', spellcheck: 'false', autocomplete: 'off' });
-  els.token = el('input', { id: 'vcsToken', type: 'password', placeholder: 'Токен доступа',
+  els.token = h('input', { id: 'vcsToken', type: 'password', placeholder: 'Токен доступа',
     'aria-label': 'Токен доступа', spellcheck: 'false', autocomplete: 'off' });
-  els.own = el('div', { id: 'vcsOwn', class: 'vcs-own' }, els.url, els.token,
-    el('div', { class: 'vcs-help', text: TOKEN_HELP }));
+  els.own = h('div', { id: 'vcsOwn', class: 'vcs-own' }, els.url, els.token,
+    h('div', { class: 'vcs-help', text: TOKEN_HELP }));
   els.own.hidden = true;
-  const choices = el('div', { class: 'vcs-choices', role: 'radiogroup' });
+  const choices = h('div', { class: 'vcs-choices', role: 'radiogroup' });
   for (const [value, title, text] of STORAGES) {
-    const input = el('input', { type: 'radio', name: 'vcsStorage', value });
+    const input = h('input', { type: 'radio', name: 'vcsStorage', value });
     input.addEventListener('change', () => chooseStorage(value));
-    choices.appendChild(el('label', { class: 'vcs-choice' }, input,
-      el('span', {}, el('b', { text: title }), el('span', { class: 'vcs-help', text }))));
+    choices.appendChild(h('label', { class: 'vcs-choice' }, input,
+      h('span', {}, h('b', { text: title }), h('span', { class: 'vcs-help', text }))));
     if (value === 'own') choices.appendChild(els.own);
   }
-  els.storeSave = el('button', { id: 'vcsStoreSave', type: 'submit', class: 'btn primary', text: 'Сохранить' });
-  els.store = el('form', { id: 'vcsStore', class: 'vcs-store' },
-    el('div', { class: 'vcs-store-t', text: 'Где хранить историю проекта' }), choices,
-    el('div', { class: 'vcs-row' },
-      el('button', { type: 'button', class: 'btn', text: 'Отмена', onclick: cancelStore }), els.storeSave));
+  els.storeSave = h('button', { id: 'vcsStoreSave', type: 'submit', class: 'btn primary', text: 'Сохранить' });
+  els.store = h('form', { id: 'vcsStore', class: 'vcs-store' },
+    h('div', { class: 'vcs-store-t', text: 'Где хранить историю проекта' }), choices,
+    h('div', { class: 'vcs-row' },
+      h('button', { type: 'button', class: 'btn', text: 'Отмена', onclick: cancelStore }), els.storeSave));
   els.store.hidden = true;
-  els.note = el('div', { id: 'vcsNote', class: 'vcs-note', text: rules.NOTE_TEXT });
-  els.list = el('div', { id: 'vcsList', class: 'vcs-list' });
+  els.note = h('div', { id: 'vcsNote', class: 'vcs-note', text: rules.NOTE_TEXT });
+  els.list = h('div', { id: 'vcsList', class: 'vcs-list' });
   card.replaceChildren(head, els.err, saveRow, els.where, els.store, els.note, els.list);
 
   els.save.addEventListener('click', save);
@@ -161,16 +161,16 @@ async function submitStore() {
 // ---- the list
 
 function versionRow(v, latest) {
-  const entry = el('div', { class: 'vcs-v', 'data-sha': String(v.sha) });
+  const entry = h('div', { class: 'vcs-v', 'data-sha': String(v.sha) });
   const badge = rules.authorBadge(v.author);
-  const counts = el('span', { class: 'vcs-counts' });
-  for (const part of rules.changeCounts(v)) counts.appendChild(el('span', { class: `c-${part.tint}`, text: part.text }));
+  const counts = h('span', { class: 'vcs-counts' });
+  for (const part of rules.changeCounts(v)) counts.appendChild(h('span', { class: `c-${part.tint}`, text: part.text }));
   const caption = typeof v.message === 'string' ? v.message : '';
-  const row = el('button', { type: 'button', class: 'vcs-row-v', 'aria-expanded': 'false' },
-    el('span', { class: 'vcs-time', text: rules.timeText(v.at) }),
-    el('span', { class: 'vcs-cap', title: caption, text: caption }),
-    el('span', { class: `vcs-badge b-${badge.tint}`, text: badge.text }), counts);
-  const detail = el('div', { class: 'vcs-detail' });
+  const row = h('button', { type: 'button', class: 'vcs-row-v', 'aria-expanded': 'false' },
+    h('span', { class: 'vcs-time', text: rules.timeText(v.at) }),
+    h('span', { class: 'vcs-cap', title: caption, text: caption }),
+    h('span', { class: `vcs-badge b-${badge.tint}`, text: badge.text }), counts);
+  const detail = h('div', { class: 'vcs-detail' });
   detail.hidden = true;
   entry.append(row, detail);
   entry.version = v;
@@ -205,7 +205,7 @@ function drawList(m) {
   const versions = Array.isArray(m.versions) ? m.versions.filter((v) => v && typeof v === 'object') : [];
   state.expanded = '';
   if (!m.reason && !versions.length) {
-    els.list.replaceChildren(el('div', { class: 'vcs-empty', text: rules.EMPTY_TEXT }));
+    els.list.replaceChildren(h('div', { class: 'vcs-empty', text: rules.EMPTY_TEXT }));
     return;
   }
   els.list.replaceChildren(...versions.map((v, i) => versionRow(v, i === 0)));
@@ -248,15 +248,15 @@ function onFiles(m) {
   const entry = entryOf(m.sha);
   if (!entry) return;
   const detail = entry.querySelector('.vcs-detail');
-  const chips = el('div', { class: 'vcs-files' });
-  const box = el('div', { class: 'vcs-diff' });
+  const chips = h('div', { class: 'vcs-files' });
+  const box = h('div', { class: 'vcs-diff' });
   box.hidden = true;
   const files = Array.isArray(m.files) ? m.files.filter((f) => f && typeof f.path === 'string') : [];
   for (const file of files) {
     const mark = rules.fileMark(file.status);
     // The full-width signs are not in every monospaced font.
-    const chip = el('button', { type: 'button', class: 'vcs-file', title: mark.title },
-      mark.sign ? el('span', { class: 'vcs-sign', text: mark.sign }) : null, document.createTextNode(file.path));
+    const chip = h('button', { type: 'button', class: 'vcs-file', title: mark.title },
+      mark.sign ? h('span', { class: 'vcs-sign', text: mark.sign }) : null, file.path);
     chip.addEventListener('click', () => {
       for (const other of chips.children) other.classList.remove('on');
       chip.classList.add('on');
@@ -267,7 +267,7 @@ function onFiles(m) {
   }
   detail.replaceChildren(chips, box);
   if (!entry.latest) {
-    const back = el('button', { type: 'button', class: 'btn vcs-restore', text: 'Вернуть эту версию' });
+    const back = h('button', { type: 'button', class: 'btn vcs-restore', text: 'Вернуть эту версию' });
     back.addEventListener('click', async () => {
       if (!(await confirmText(rules.restoreQuestion(entry.version)))) return;
       back.disabled = true;

@@ -1,6 +1,7 @@
 // The row under every answer: rating, copy, branching off, and when it was said.
 import { S } from './state.js';
-import { h, flash, icon } from './dom.js';
+import { flash, icon } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 import { relativeTime } from './relative-times.js';
 

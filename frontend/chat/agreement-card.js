@@ -2,7 +2,7 @@
 // solution, a technical variant, a style and ideas, or cancels. Changes to the plan are written
 // as ordinary messages; the host answers with a new round.
 import { S } from './state.js';
-import { h } from './dom.js';
+import { h } from '../common/markup.js';
 import { append, clearStart, feed } from './feed.js';
 import { send } from './host-link.js';
 import { setStage } from './status-line.js';

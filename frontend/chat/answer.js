@@ -1,7 +1,7 @@
 // A complete answer: calls that an earlier agent wrote as text become pills, the rest is rendered
 // with the Markdown subset.
 import { S } from './state.js';
-import { h } from './dom.js';
+import { h } from '../common/markup.js';
 import { md } from './markdown.js';
 import { cleanAnswer, callName } from './protocol-text.js';
 

@@ -1,6 +1,7 @@
 // The permission card: a tool call waits for the user's consent. It reads like a terminal prompt
 // with numbered choices and answers to the keyboard while it has the focus.
-import { h, icon, nextFrame } from './dom.js';
+import { icon, nextFrame } from './dom.js';
+import { h } from '../common/markup.js';
 import { append, clearStart } from './feed.js';
 import { removeStream } from './stream.js';
 import { restartClock, setStage } from './status-line.js';

@@ -1,6 +1,7 @@
 // The question card: the agent asks one question at a time with option buttons and a field for
 // another answer; after the last question all answers go back in one reply.
-import { h, isEditable } from './dom.js';
+import { isEditable } from './dom.js';
+import { h } from '../common/markup.js';
 import { append, clearStart, feed } from './feed.js';
 import { restartClock, setStage } from './status-line.js';
 import { showWaiting, hideWaiting } from './waiting.js';

@@ -1,6 +1,7 @@
 // Attachments: the paper clip, files dropped or pasted into the page, dropped addresses, and the
 // chips the host confirms with `attached`.
-import { $, h, icon } from './dom.js';
+import { $, icon } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 import { MAX_BYTES, countsAsDrag, droppedUris, chipKind } from './attach-rules.js';
 import { updateSend, field } from './composer-field.js';

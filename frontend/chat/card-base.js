@@ -1,6 +1,6 @@
 // What every card that waits for the user shares: its element, found by id among the waiting
 // ones, the one answer it may give, and settling down to its verdict line.
-import { h } from './dom.js';
+import { h } from '../common/markup.js';
 import { feed, append } from './feed.js';
 import { send } from './host-link.js';
 import { field } from './composer-field.js';

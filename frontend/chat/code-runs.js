@@ -1,7 +1,7 @@
 // Clicks in the feed: links open through the host, code blocks copy and run. A shell block runs
 // in the project folder through the host; its output streams back under the block.
 import { S } from './state.js';
-import { h } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 import { feed } from './feed.js';
 import { snippetCommand } from './shell-code.js';

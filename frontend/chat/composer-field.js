@@ -1,6 +1,7 @@
 // The composer's text field: an editable block whose value carries links as Markdown. Reading and
 // writing the value, the caret, pasting and dropping text, and the field's height.
-import { $, h } from './dom.js';
+import { $ } from './dom.js';
+import { h } from '../common/markup.js';
 import { valuePieces, linkValue, isWebAddress } from './composer-rules.js';
 
 export const field = () => $('inp');

@@ -1,6 +1,7 @@
 // The connectors sheet: the list with its search, switches and "Подключить" pills, and a detail
 // page per connector with its actions and the note of the last one.
-import { $, h } from './dom.js';
+import { $ } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 import { openVeil, closeVeil } from '../app/veil.js';
 import { stateText, sections, rowControl, detailActions, finePrint, figmaReady } from './connector-rules.js';

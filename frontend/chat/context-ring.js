@@ -1,7 +1,8 @@
 // The context ring in the control row, its warning bar and the box that shows what filled the
 // context.
 import { S } from './state.js';
-import { $, h } from './dom.js';
+import { $ } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 import { currentModes } from './controls.js';
 import { ringFigures, boxFigures } from './context-rules.js';

@@ -1,19 +1,7 @@
-// Building elements. Strings among the children become text nodes, never markup.
-export const $ = (id) => document.getElementById(id);
+// The chat's element helpers.
+import { h } from '../common/markup.js';
 
-export function h(tag, props, ...kids) {
-  const el = document.createElement(tag);
-  for (const [key, value] of Object.entries(props || {})) {
-    if (value === undefined || value === null || value === false) continue;
-    if (key === 'class') el.className = value;
-    else if (key === 'text') el.textContent = value;
-    else if (key === 'html') el.innerHTML = value; // the page's own markup only (icons, rendered Markdown)
-    else if (key.startsWith('on')) el.addEventListener(key.slice(2), value);
-    else el.setAttribute(key, value === true ? '' : String(value));
-  }
-  for (const kid of kids.flat()) if (kid !== null && kid !== undefined && kid !== false) el.append(kid);
-  return el;
-}
+export const $ = (id) => document.getElementById(id);
 
 // Runs fn once on the next animation frame or after 80 ms, whichever comes first: a hidden or
 // background window draws no frames.

@@ -1,6 +1,6 @@
 // Drop-down menus of the composer share one rule: opening one closes the others, a click outside
 // any of them closes them all, and choosing an item closes them.
-import { h } from './dom.js';
+import { h } from '../common/markup.js';
 
 const menus = new Set();
 

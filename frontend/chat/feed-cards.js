@@ -1,6 +1,6 @@
 // The route line (which model took the task) and picture results.
 import { S } from './state.js';
-import { h } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 import { append, clearStart } from './feed.js';
 import { setStage } from './status-line.js';

@@ -1,5 +1,5 @@
 // The card of files a turn changed, under its answer.
-import { h } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 import { countOf, FORMS } from './plural.js';
 import { badgeFor, splitPath } from './file-badges.js';

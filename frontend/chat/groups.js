@@ -1,6 +1,7 @@
 // Step groups: consecutive steps and notes folded under one summary line.
 import { S } from './state.js';
-import { h, icon } from './dom.js';
+import { icon } from './dom.js';
+import { h } from '../common/markup.js';
 import { append } from './feed.js';
 import { groupSummary, emptyCounters } from './tools.js';
 

@@ -1,7 +1,7 @@
 // Adding a message to the feed: answers, the user's messages, notes, errors, refusals and any
 // other kind the host sends, which shows as plain text.
 import { S } from './state.js';
-import { h } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 import { append, clearStart } from './feed.js';
 import { addSystemNote } from './groups.js';

@@ -2,7 +2,8 @@
 // waiting, until the running task takes them (the host then sends each as `user` with `taken`,
 // and it joins the feed where the agent read it) or a stop moves them to the queue. The host
 // sends the whole list after every change.
-import { $, h } from './dom.js';
+import { $ } from './dom.js';
+import { h } from '../common/markup.js';
 import { renderUser } from './user-msg.js';
 
 let items = [];

@@ -1,7 +1,7 @@
 // The plan card: the process stages, one row per subtask kept current while the plan runs, the
 // budget line and the rating; and the end of a plan's run.
 import { S } from './state.js';
-import { h } from './dom.js';
+import { h } from '../common/markup.js';
 import { append, clearStart, closeGroup } from './feed.js';
 import { send } from './host-link.js';
 import { setStage } from './status-line.js';

@@ -1,7 +1,7 @@
 // The boxes that close a plan's work: the offer to publish (or to finish what the review found
 // undone) and the admin login of the made site, whose password never comes to the page.
 import { S } from './state.js';
-import { h } from './dom.js';
+import { h } from '../common/markup.js';
 import { append, clearStart } from './feed.js';
 import { send } from './host-link.js';
 import { scrollBottom } from './scroll.js';

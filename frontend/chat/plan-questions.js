@@ -2,7 +2,7 @@
 // answers, when given, go into the running work as one message. The agreement card draws its
 // questions with the same fields.
 import { S } from './state.js';
-import { h } from './dom.js';
+import { h } from '../common/markup.js';
 import { append, clearStart, feed } from './feed.js';
 import { send } from './host-link.js';
 import { setStage } from './status-line.js';

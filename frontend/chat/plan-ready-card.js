@@ -1,6 +1,6 @@
 // The plan-ready card of the plan-only mode: run the plan accepting edits, run it asking, or
 // send it back for more work with a note.
-import { h } from './dom.js';
+import { h } from '../common/markup.js';
 import { append, clearStart } from './feed.js';
 import { restartClock, setStage } from './status-line.js';
 import { showWaiting, hideWaiting } from './waiting.js';

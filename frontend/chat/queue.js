@@ -1,6 +1,7 @@
 // Messages written while the agent works and waiting their turn. The host keeps the queue and
 // sends the whole list after every change.
-import { $, h } from './dom.js';
+import { $ } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 
 let items = [];

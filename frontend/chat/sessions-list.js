@@ -1,5 +1,6 @@
 // The list of the project's conversations, beside the feed on one sliding track.
-import { $, h } from './dom.js';
+import { $ } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 import { ageGroup } from './fmt.js';
 

@@ -1,6 +1,7 @@
 // The list of slash commands above the composer.
 import { S } from './state.js';
-import { $, h } from './dom.js';
+import { $ } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 import { slashQuery, matchCommands } from './slash-rules.js';
 import { kindById } from './kinds.js';

@@ -1,7 +1,8 @@
 // The start screen of an empty conversation: the greeting, the kind tiles or the brief of the
 // chosen kind, the lessons, and inside the application the web inbox and the web import.
 import { S } from './state.js';
-import { $, h, drawing } from './dom.js';
+import { $, drawing } from './dom.js';
+import { h } from '../common/markup.js';
 import { MARK } from './icons.js';
 import { send } from './host-link.js';
 import { replaceFeed, feed } from './feed.js';

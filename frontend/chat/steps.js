@@ -1,7 +1,8 @@
 // Steps: one line per tool call with its icon, a label whose verb follows the state, a running
 // time and, on demand, the output, the command or the changes.
 import { S } from './state.js';
-import { h, icon } from './dom.js';
+import { icon } from './dom.js';
+import { h } from '../common/markup.js';
 import { clearStart } from './feed.js';
 import { currentGroup, refreshGroup } from './groups.js';
 import { toolInfo, stepLabel } from './tools.js';

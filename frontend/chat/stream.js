@@ -3,7 +3,8 @@
 // change (all but the last two stable pieces) are rendered once and kept, so a long answer costs
 // the same per frame as a short one.
 import { S } from './state.js';
-import { h, nextFrame } from './dom.js';
+import { nextFrame } from './dom.js';
+import { h } from '../common/markup.js';
 import { md, stableChunks } from './markdown.js';
 import { GAP } from './md-blocks.js';
 import { visibleText } from './protocol-text.js';

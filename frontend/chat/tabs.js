@@ -1,7 +1,8 @@
 // The conversation tab strip and the hidden title; `tabs` also decides which conversation's
 // messages the page accepts.
 import { S } from './state.js';
-import { $, h, icon } from './dom.js';
+import { $, icon } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 import { editTitle } from './title-edit.js';
 import { closeSessions, sessionsOpen } from './sessions-list.js';

@@ -1,7 +1,8 @@
 // The agent's task list in the panel above the composer: a folded list under a heading that
 // counts what is done and names the task under way.
 import { S } from './state.js';
-import { $, h } from './dom.js';
+import { $ } from './dom.js';
+import { h } from '../common/markup.js';
 import { setStage } from './status-line.js';
 import { normalTasks, taskSummary } from './card-rules.js';
 

@@ -1,6 +1,6 @@
 // The model's reasoning: a folded block whose header says how long the model thought.
 import { S } from './state.js';
-import { h } from './dom.js';
+import { h } from '../common/markup.js';
 import { append, clearStart } from './feed.js';
 import { setStage } from './status-line.js';
 import { scrollBottom } from './scroll.js';

@@ -1,7 +1,8 @@
 // The usage bar (hidden inside the application, whose side bar shows usage) and the banner of
 // an important update.
 import { S } from './state.js';
-import { $, h } from './dom.js';
+import { $ } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 import { usageView } from './context-rules.js';
 

@@ -1,6 +1,7 @@
 // The user's message: attachments above, folded code and long tails, links, and a hover row
 // with copy and edit. Every piece of the text is inserted as text.
-import { h, flash, icon } from './dom.js';
+import { flash, icon } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 import { userPieces, linkTokens, isAutoTask } from './user-text.js';
 import { putText } from './composer-field.js';

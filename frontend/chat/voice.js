@@ -1,7 +1,8 @@
 // Dictation: the microphone is recorded in the page, shown as a strip with a level meter and a
 // clock in place of the text field, converted to a 16 kHz mono WAV file and sent to the host,
 // whose transcript lands in the composer.
-import { $, h } from './dom.js';
+import { $ } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 import { field, readValue, putText } from './composer-field.js';
 import {

@@ -1,6 +1,7 @@
 // The "Думаю" indicator at the end of the feed while the agent works and nothing else moves.
 import { S } from './state.js';
-import { h, drawing } from './dom.js';
+import { drawing } from './dom.js';
+import { h } from '../common/markup.js';
 import { MARK } from './icons.js';
 import { feed, clearStart } from './feed.js';
 

@@ -1,5 +1,6 @@
 // The project folder chip above the composer and its menu of places to work.
-import { $, h, icon } from './dom.js';
+import { $, icon } from './dom.js';
+import { h } from '../common/markup.js';
 import { send } from './host-link.js';
 import { registerMenu, toggleMenu, closeMenus } from './dropdowns.js';
 
