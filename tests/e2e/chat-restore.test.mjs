@@ -121,3 +121,32 @@ test('messages of another conversation are dropped; reset starts a new one', asy
     assert.equal(await app.chat.eval(`document.getElementById('inp').dataset.hint`), 'Что сделаем? / — команды');
   });
 });
+
+test('the window learns from the chat that it shows a conversation: reopening it keeps the feed and goes to its end; a new chat puts the cursor in the field', async () => {
+  await withChat(async (app, c) => {
+    const thread = () => app.page.eval(`import('./app/chat-link.js').then((m) => m.chatHasThread())`);
+    assert.equal(await thread(), false, 'the start screen is no conversation');
+    const entries = Array.from({ length: 30 }, (_, i) => ({ kind: i % 2 ? 'final' : 'user', text: `реплика ${i}\n\nещё строка\n\nи ещё` }));
+    await app.host.send({ type: 'restore', sid: 'a', title: 'A', entries });
+    await c.settle();
+    await app.page.waitFor(`import('./app/chat-link.js').then((m) => m.chatHasThread())`);
+    // The user scrolled up by hand: only the window's request brings the feed back down.
+    await app.chat.eval(`(() => {
+      const f = document.getElementById('log');
+      f.querySelector('.msg').dataset.kept = 'да';
+      f.dispatchEvent(new WheelEvent('wheel', { deltaY: -100 }));
+      f.scrollTop = 0;
+      return 1;
+    })()`);
+
+    await app.host.send({ type: 'restore', sid: 'a', title: 'A', entries: entries.slice(0, 2), busy: false });
+    await c.settle();
+    assert.equal(await app.chat.eval(`document.querySelector('#log .msg').dataset.kept`), 'да', 'the feed on screen was not rebuilt');
+    await app.chat.waitFor(`(() => { const f = document.getElementById('log'); return f.scrollHeight > f.clientHeight && f.scrollHeight - f.scrollTop - f.clientHeight < 2; })()`);
+
+    await app.chat.eval(`(document.getElementById('inp').blur(), 1)`);
+    await app.page.eval(`import('./app/actions.js').then((m) => (m.actOn('new_chat'), 1))`);
+    await app.host.waitFor((m) => m.type === 'newTab');
+    await app.chat.waitFor(`document.activeElement === document.getElementById('inp')`);
+  });
+});
