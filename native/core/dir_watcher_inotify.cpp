@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -33,13 +34,28 @@ constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | 
 // Folders that may vanish or be unreadable while the tree is walked; they are simply not watched.
 bool skippable(int err) { return err == ENOENT || err == ENOTDIR || err == EACCES || err == ELOOP; }
 
+Failure watch_error(int err) {
+  if (err == ENOSPC)
+    return fail("не хватает наблюдений inotify: увеличьте fs.inotify.max_user_watches");
+  return fail(system_text(err));
+}
+
+// Threads: the caller's thread creates the descriptors, places the root's watch, starts the
+// delivery thread and, in the destructor, stops it. Everything else, the walk of the tree and
+// `paths_` among it, belongs to the delivery thread; `stopping_` is the only state both touch.
 class InotifyWatcher : public DirWatcher {
  public:
-  InotifyWatcher(int fd, int wake, fs::path root, ChangeSink sink)
-      : fd_(fd), wake_(wake), root_(std::move(root)), sink_(std::move(sink)) {}
+  InotifyWatcher(int fd, int wake, fs::path root, ChangeSink sink, WalkDone walked)
+      : fd_(fd),
+        wake_(wake),
+        root_(std::move(root)),
+        sink_(std::move(sink)),
+        walked_(std::move(walked)) {}
 
   ~InotifyWatcher() override {
     if (thread_.joinable()) {
+      // Cuts a walk in progress short at its next folder; the wake ends the wait for events.
+      stopping_.store(true, std::memory_order_relaxed);
       const std::uint64_t one = 1;
       (void)::write(wake_, &one, sizeof one);
       thread_.join();
@@ -54,7 +70,7 @@ class InotifyWatcher : public DirWatcher {
   int add_tree(const fs::path& dir, std::vector<fs::path>* found) {
     std::vector<fs::path> todo{dir};
     int first_error = 0;
-    while (!todo.empty()) {
+    while (!todo.empty() && !stopping_.load(std::memory_order_relaxed)) {
       const fs::path folder = std::move(todo.back());
       todo.pop_back();
       const int wd = ::inotify_add_watch(fd_, folder.c_str(), kMask);
@@ -128,7 +144,15 @@ class InotifyWatcher : public DirWatcher {
     }
   }
 
+  // The root's own watch, placed before the delivery thread starts: 0 or its errno.
+  int watch_root() { return ::inotify_add_watch(fd_, root_.c_str(), kMask) < 0 ? errno : 0; }
+
   void run() {
+    // Events of the folders watched so far wait in the queue while the walk goes on; a folder
+    // made during the walk is either met by it or announced by such an event.
+    const int err = add_tree(root_, nullptr);
+    walked_(err == 0 || stopping_.load(std::memory_order_relaxed) ? Status{}
+                                                                  : Status(watch_error(err)));
     alignas(inotify_event) char buffer[64 * 1024];
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
     for (;;) {
@@ -154,13 +178,16 @@ class InotifyWatcher : public DirWatcher {
   const int wake_;
   const fs::path root_;
   const ChangeSink sink_;
+  const WalkDone walked_;
+  std::atomic<bool> stopping_{false};
   std::unordered_map<int, fs::path> paths_;  // watch descriptor to folder; delivery thread only
   std::thread thread_;
 };
 
 }  // namespace
 
-Result<std::unique_ptr<DirWatcher>> watch_tree(const fs::path& root, ChangeSink sink) {
+Result<std::unique_ptr<DirWatcher>> watch_tree(const fs::path& root, ChangeSink sink,
+                                               WalkDone walked) {
   const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) return fail(system_text(errno));
   const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -169,11 +196,10 @@ Result<std::unique_ptr<DirWatcher>> watch_tree(const fs::path& root, ChangeSink 
     ::close(fd);
     return fail(system_text(err));
   }
-  auto watcher = std::make_unique<InotifyWatcher>(fd, wake, root, std::move(sink));
-  if (const int err = watcher->add_tree(root, nullptr); err != 0) {
-    if (err == ENOSPC)
-      return fail("не хватает наблюдений inotify: увеличьте fs.inotify.max_user_watches");
-    return fail(system_text(err));
+  auto watcher =
+      std::make_unique<InotifyWatcher>(fd, wake, root, std::move(sink), std::move(walked));
+  if (const int err = watcher->watch_root(); err != 0) {
+    return watch_error(err);
   }
   watcher->start();
   return std::unique_ptr<DirWatcher>(std::move(watcher));
