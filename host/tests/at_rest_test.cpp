@@ -74,7 +74,7 @@ class Keychain : public NativeServices {
 
 TEST(SealedFile, OpensWithItsKeyOnly) {
   SealKey key = new_seal_key();
-  for (const std::string plain :
+  for (const std::string& plain :
        {std::string(), std::string("{}"), kPhrase, std::string(70000, 'x')}) {
     std::string sealed = seal(plain, key);
     EXPECT_TRUE(is_sealed(sealed));
@@ -100,7 +100,7 @@ TEST(SealedFile, EveryChangedOrMissingByteIsRefused) {
 }
 
 TEST(SealedFile, PlainFilesAreRecognised) {
-  for (const std::string plain : {"", "{\"entries\": []}", "ZRSEALE", "zrsealed..."})
+  for (const char* plain : {"", "{\"entries\": []}", "ZRSEALE", "zrsealed..."})
     EXPECT_FALSE(is_sealed(plain)) << plain;
 }
 

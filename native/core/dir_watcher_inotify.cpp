@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,6 +34,14 @@ constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | 
 
 // Folders that may vanish or be unreadable while the tree is walked; they are simply not watched.
 bool skippable(int err) { return err == ENOENT || err == ENOTDIR || err == EACCES || err == ELOOP; }
+
+// Whether the folder's entries changed after `since` (file times come from the coarse clock).
+bool changed_after(const fs::path& folder, const timespec& since) {
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) != 0) return false;
+  return st.st_ctim.tv_sec > since.tv_sec ||
+         (st.st_ctim.tv_sec == since.tv_sec && st.st_ctim.tv_nsec > since.tv_nsec);
+}
 
 Failure watch_error(int err) {
   if (err == ENOSPC)
@@ -64,10 +73,10 @@ class InotifyWatcher : public DirWatcher {
     ::close(wake_);
   }
 
-  // Watches `dir` and every folder below it; `found` gets every item met on the way. Gives 0 or
-  // the first errno of `dir` itself or, below it, one that is not a folder disappearing or
-  // being unreadable.
-  int add_tree(const fs::path& dir, std::vector<fs::path>* found) {
+  // Watches `dir` and every folder below it; `found` gets every item met on the way, or with
+  // `since` only the items of folders changed after it. Gives 0 or the first errno of `dir`
+  // itself or, below it, one that is not a folder disappearing or being unreadable.
+  int add_tree(const fs::path& dir, std::vector<fs::path>* found, const timespec* since = nullptr) {
     std::vector<fs::path> todo{dir};
     int first_error = 0;
     while (!todo.empty() && !stopping_.load(std::memory_order_relaxed)) {
@@ -81,11 +90,12 @@ class InotifyWatcher : public DirWatcher {
       paths_[wd] = folder;
       DIR* listing = ::opendir(folder.c_str());
       if (listing == nullptr) continue;
+      const bool report = found != nullptr && (since == nullptr || changed_after(folder, *since));
       while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         const fs::path item = folder / name;
-        if (found != nullptr) found->push_back(item);
+        if (report) found->push_back(item);
         if (is_service_name(name)) continue;
         bool is_dir = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
@@ -98,6 +108,9 @@ class InotifyWatcher : public DirWatcher {
     }
     return first_error;
   }
+
+  // The root's own watch, placed before the delivery thread starts: 0 or its errno.
+  int watch_root() { return ::inotify_add_watch(fd_, root_.c_str(), kMask) < 0 ? errno : 0; }
 
   void start() {
     try {
@@ -144,15 +157,18 @@ class InotifyWatcher : public DirWatcher {
     }
   }
 
-  // The root's own watch, placed before the delivery thread starts: 0 or its errno.
-  int watch_root() { return ::inotify_add_watch(fd_, root_.c_str(), kMask) < 0 ? errno : 0; }
-
   void run() {
     // Events of the folders watched so far wait in the queue while the walk goes on; a folder
     // made during the walk is either met by it or announced by such an event.
-    const int err = add_tree(root_, nullptr);
+    // A folder the walk had yet to reach when something changed in it raised no event: its
+    // change time tells, and its items are reported as changed.
+    timespec began{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+    std::vector<fs::path> changed_meanwhile;
+    const int err = add_tree(root_, &changed_meanwhile, &began);
     walked_(err == 0 || stopping_.load(std::memory_order_relaxed) ? Status{}
                                                                   : Status(watch_error(err)));
+    if (!changed_meanwhile.empty()) sink_(changed_meanwhile);
     alignas(inotify_event) char buffer[64 * 1024];
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
     for (;;) {
