@@ -35,12 +35,14 @@ constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | 
 // Folders that may vanish or be unreadable while the tree is walked; they are simply not watched.
 bool skippable(int err) { return err == ENOENT || err == ENOTDIR || err == EACCES || err == ELOOP; }
 
-// Whether the folder's entries changed after `since` (file times come from the coarse clock).
-bool changed_after(const fs::path& folder, const timespec& since) {
+// Whether the folder's entries may have changed since `since`, a reading of the coarse clock
+// that file times come from: a change within the same tick before it counts too, so none made
+// after it is missed.
+bool changed_since(const fs::path& folder, const timespec& since) {
   struct stat st;
   if (::lstat(folder.c_str(), &st) != 0) return false;
   return st.st_ctim.tv_sec > since.tv_sec ||
-         (st.st_ctim.tv_sec == since.tv_sec && st.st_ctim.tv_nsec > since.tv_nsec);
+         (st.st_ctim.tv_sec == since.tv_sec && st.st_ctim.tv_nsec >= since.tv_nsec);
 }
 
 Failure watch_error(int err) {
@@ -74,7 +76,7 @@ class InotifyWatcher : public DirWatcher {
   }
 
   // Watches `dir` and every folder below it; `found` gets every item met on the way, or with
-  // `since` only the items of folders changed after it. Gives 0 or the first errno of `dir`
+  // `since` only the items of folders changed since then. Gives 0 or the first errno of `dir`
   // itself or, below it, one that is not a folder disappearing or being unreadable.
   int add_tree(const fs::path& dir, std::vector<fs::path>* found, const timespec* since = nullptr) {
     std::vector<fs::path> todo{dir};
@@ -90,7 +92,7 @@ class InotifyWatcher : public DirWatcher {
       paths_[wd] = folder;
       DIR* listing = ::opendir(folder.c_str());
       if (listing == nullptr) continue;
-      const bool report = found != nullptr && (since == nullptr || changed_after(folder, *since));
+      const bool report = found != nullptr && (since == nullptr || changed_since(folder, *since));
       while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
@@ -168,6 +170,7 @@ class InotifyWatcher : public DirWatcher {
     const int err = add_tree(root_, &changed_meanwhile, &began);
     walked_(err == 0 || stopping_.load(std::memory_order_relaxed) ? Status{}
                                                                   : Status(watch_error(err)));
+    if (stopping_.load(std::memory_order_relaxed)) return;
     if (!changed_meanwhile.empty()) sink_(changed_meanwhile);
     alignas(inotify_event) char buffer[64 * 1024];
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};

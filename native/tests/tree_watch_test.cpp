@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -44,6 +45,18 @@ void write(const fs::path& file, const std::string& text = "x") {
   std::ofstream(file) << text;
 }
 
+// Lets the coarse clock that file times come from pass every change made so far: a fixture
+// written just before a watch must not pass for changes made during its walk.
+void let_clock_pass() {
+  timespec written{}, now{};
+  ::clock_gettime(CLOCK_REALTIME, &written);
+  do {
+    std::this_thread::yield();
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  } while (now.tv_sec < written.tv_sec ||
+           (now.tv_sec == written.tv_sec && now.tv_nsec <= written.tv_nsec));
+}
+
 struct Watching {
   testing::TempHome t;
   fs::path root = t.folder("proj");
@@ -52,6 +65,7 @@ struct Watching {
 
   // Watches `folder` and waits for the outcome, which comes once the walk of the tree has ended.
   Status start(const std::string& folder) {
+    let_clock_pass();
     std::promise<Status> walked;
     auto outcome = walked.get_future();
     watch.watch(platform, folder, [&walked](Status s) { walked.set_value(std::move(s)); });
@@ -171,6 +185,7 @@ void large_tree(const fs::path& root) {
   for (int i = 0; i < 40; ++i)
     for (int j = 0; j < 75; ++j)
       write(root / ("d" + std::to_string(i)) / ("e" + std::to_string(j)) / "f.txt");
+  let_clock_pass();
 }
 
 TEST(TreeWatch, ALargeTreeIsWalkedOffTheCallersThreadAndLosesNoChange) {
