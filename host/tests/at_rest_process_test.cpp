@@ -57,7 +57,6 @@ TEST(AtRestProcess, TheProfileAndConversationsAreSealedWithAKeyFromTheKeychain) 
 
   // The next run reads both back with the key the keychain keeps.
   HostProcess host(home.home());
-  host.keychain_put("storage.key", key);
   host.send({{"type", "shell.ready"}});
   json sessions = host.wait_type("shell.sessions");
   ASSERT_FALSE(sessions.is_null());
