@@ -13,6 +13,7 @@
 #include "agent/agent_module.h"
 #include "agent/connectors.h"
 #include "agent/connectors_module.h"
+#include "base/at_rest.h"
 #include "base/log.h"
 #include "base/outbox.h"
 #include "base/page_log.h"
@@ -52,8 +53,9 @@ int main() {
   zhost::Worker services("службы");         // requests that wait for the application's services
   zhost::Worker history_worker("история");  // versions and transfers, which may take a while
   zhost::Settings settings(data / "settings.json");
-  zhost::WorkspaceModule workspace(out, worker, data, settings);
-  zhost::AccountModule account(out, worker, workspace, data);
+  zhost::AtRest at_rest(rpc);  // conversations and the profile, sealed with a keychain key
+  zhost::WorkspaceModule workspace(out, worker, data, settings, at_rest);
+  zhost::AccountModule account(out, worker, workspace, data, at_rest);
   zhost::SettingsModule settings_module(out, worker, settings);
   zhost::FilesModule files(out, worker, workspace);
   zhost::AppsModule apps(out, services, rpc);
