@@ -137,7 +137,7 @@ json AccountModule::memory_settings() const {
   json s = {{"enabled", true}, {"noticeSeen", true}};
   auto stored = read_file(memory_settings_, 64 * 1024);
   if (!stored.ok()) return s;
-  json parsed = json::parse(*stored.value, nullptr, false);
+  json parsed = json::parse(stored.value(), nullptr, false);
   for (const char* key : {"enabled", "noticeSeen"})
     if (parsed.is_object() && parsed.contains(key) && parsed[key].is_boolean())
       s[key] = parsed[key];
@@ -147,7 +147,7 @@ json AccountModule::memory_settings() const {
 std::string AccountModule::profile_for_agent() const {
   if (!memory_settings()["enabled"].get<bool>()) return "";
   auto profile = read_file(profile_, 1024 * 1024);
-  return profile.ok() ? *profile.value : "";
+  return profile.ok() ? profile.value() : "";
 }
 
 // The memory lives on this computer only: "enabled" decides whether the agent is given the
@@ -159,13 +159,13 @@ void AccountModule::memory(const json& m) {
     std::string text = m.value("text", json()).is_string() ? m["text"].get<std::string>() : "";
     Status saved = write_atomic(profile_, text, 0600);
     if (saved.ok()) answer["saved"] = true;
-    else answer["error"] = "Профиль не сохранился: " + saved.error;
+    else answer["error"] = "Профиль не сохранился: " + saved.error();
   } else if (type == "memory.settings") {
     json s = memory_settings();
     for (const char* key : {"enabled", "noticeSeen"})
       if (m.contains(key) && m[key].is_boolean()) s[key] = m[key];
     Status saved = write_atomic(memory_settings_, s.dump(), 0600);
-    if (!saved.ok()) answer["error"] = "Настройка памяти не сохранилась: " + saved.error;
+    if (!saved.ok()) answer["error"] = "Настройка памяти не сохранилась: " + saved.error();
   } else if (type == "memory.deleteAll") {
     std::error_code ec;
     std::filesystem::remove(profile_, ec);
@@ -174,7 +174,7 @@ void AccountModule::memory(const json& m) {
   }
   answer["settings"] = memory_settings();
   auto profile = read_file(profile_, 1024 * 1024);
-  answer["profile"] = profile.ok() ? *profile.value : "";
+  answer["profile"] = profile.ok() ? profile.value() : "";
   out_.send(answer);
 }
 
@@ -197,7 +197,7 @@ void AccountModule::outside_forget(const json& m) {
       if (p != path) kept.push_back(p);
   }
   Status saved = write_atomic(outside_, json(kept).dump(), 0600);
-  if (!saved.ok()) notice_error(out_, "Список папок не сохранился: " + saved.error);
+  if (!saved.ok()) notice_error(out_, "Список папок не сохранился: " + saved.error());
   send_outside();
 }
 
@@ -205,7 +205,7 @@ std::vector<std::string> outside_folders(const std::filesystem::path& file) {
   std::vector<std::string> out;
   auto stored = read_file(file, 1024 * 1024);
   if (!stored.ok()) return out;
-  json parsed = json::parse(*stored.value, nullptr, false);
+  json parsed = json::parse(stored.value(), nullptr, false);
   if (!parsed.is_array()) return out;
   for (const json& p : parsed)
     if (p.is_string() && !p.get<std::string>().empty()) out.push_back(p);
