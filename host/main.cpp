@@ -110,7 +110,7 @@ int main() {
     for (const std::string& name : remembered.names(project_id)) {
       auto got =
           rpc.call("secret.get", {{"key", zhost::RememberedKeys::keychain_key(project_id, name)}});
-      if (got.ok() && got.value->is_string()) values.push_back(got.value->get<std::string>());
+      if (got.ok() && got.value().is_string()) values.push_back(got.value().get<std::string>());
     }
     return values;
   };

@@ -274,7 +274,7 @@ ContextFigures AgentModule::estimated_context(const std::string& sid) {
   json entries = json::array();
   if (project) {
     auto stored = workspace_.conversations().entries(project->id, sid);
-    if (stored.ok()) entries = *stored.value;
+    if (stored.ok()) entries = stored.value();
   }
   json s = workspace_.settings();
   Modes modes;
@@ -292,7 +292,7 @@ void AgentModule::send_models() {
   auto listed = models_.models(true);
   json items = json::array();
   if (listed.ok()) {
-    for (const ModelInfo& m : *listed.value) {
+    for (const ModelInfo& m : listed.value()) {
       std::string d = m.context_limit
                           ? "Контекст " + std::to_string(*m.context_limit / 1000) + "k токенов"
                           : "С сервера моделей";
@@ -321,13 +321,13 @@ void AgentModule::work(std::shared_ptr<Conversation> c, TurnRequest request) {
     if (!project) {
       auto made = workspace_.ensure_project(request.text);
       if (made.ok()) {
-        project = *made.value;
+        project = made.value();
         std::lock_guard lock(mutex_);
         c->project = project;
       } else {
         send({{"type", "error"},
               {"sid", c->sid},
-              {"text", "Не получилось создать папку проекта: " + made.error}});
+              {"text", "Не получилось создать папку проекта: " + made.error()}});
         send({{"type", "restoreInput"}, {"sid", c->sid}, {"text", request.text}});
       }
     }

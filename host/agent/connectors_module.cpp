@@ -65,24 +65,24 @@ class ConnectorsModule : public Module {
     if (what == "on") {
       if (e->auth == "token" && !connectors_.has_token(id)) return ask_token(*e);
       Status on = connectors_.set_on(id, true);
-      return on.ok() ? send_items() : checked(id, on.error);
+      return on.ok() ? send_items() : checked(id, on.error());
     }
     if (what == "off") {
       Status off = connectors_.set_on(id, false);
-      return off.ok() ? send_items() : checked(id, off.error);
+      return off.ok() ? send_items() : checked(id, off.error());
     }
     if (what == "token") return ask_token(*e);
     if (what == "check") {
       auto note = connectors_.check(id);
-      return checked(id, note.ok() ? *note.value : note.error);
+      return checked(id, note.ok() ? note.value() : note.error());
     }
     if (what == "forget") {
       Status gone = connectors_.forget_token(id);
-      return checked(id, gone.ok() ? "Токен удалён из хранилища" : gone.error);
+      return checked(id, gone.ok() ? "Токен удалён из хранилища" : gone.error());
     }
     if (what == "help" && !e->help_url.empty()) {
       auto opened = native_.call("open.url", {{"url", e->help_url}});
-      if (!opened.ok()) return checked(id, "Не открылась страница: " + opened.error);
+      if (!opened.ok()) return checked(id, "Не открылась страница: " + opened.error());
       return send_items();
     }
     checked(id, "Это действие для коннектора «" + e->title + "» недоступно");
@@ -95,9 +95,9 @@ class ConnectorsModule : public Module {
     auto it = m.find("value");
     if (it == m.end() || !it->is_string() || it->get<std::string>().empty()) return send_items();
     Status stored = connectors_.store_token(id, it->get<std::string>());
-    if (!stored.ok()) return checked(id, stored.error);
+    if (!stored.ok()) return checked(id, stored.error());
     Status on = connectors_.set_on(id, true);
-    checked(id, on.ok() ? "Токен сохранён" : on.error);
+    checked(id, on.ok() ? "Токен сохранён" : on.error());
   }
 
   Outbox& out_;

@@ -36,8 +36,8 @@ json transcribe_voice(ModelAccess& models, const json& message) {
   }
   const ModelEndpoint speech = models.speech();
   auto text = transcribe(speech, *wav, speech.model);
-  if (!text.ok()) return failed(text.error);
-  std::string said = trim(*text.value);
+  if (!text.ok()) return failed(text.error());
+  std::string said = trim(text.value());
   if (said.empty()) return failed("Ничего не расслышал — попробуйте ещё раз, ближе к микрофону.");
   return {{"type", "voiceDone"}, {"text", said}};
 }

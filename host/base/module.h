@@ -10,24 +10,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/result.h"
+
 namespace zhost {
 
 using nlohmann::json;
 
-// A value or a failure text (the texts go to the window unchanged).
-template <class T>
-struct Outcome {
-  std::optional<T> value;
-  std::string error;
-  bool ok() const { return value.has_value(); }
-  static Outcome success(T v) { return {std::move(v), {}}; }
-  static Outcome failure(std::string text) { return {std::nullopt, std::move(text)}; }
-};
-
-// The value of operations that succeed with nothing.
-struct Done {};
-using Status = Outcome<Done>;
-inline Status done() { return Status::success(Done{}); }
+// Failures are values with short texts, the same type as the application's own (the texts go
+// to the window unchanged).
+using zr::Done;
+using zr::fail;
+using zr::Result;
+using zr::Status;
 
 // Writes one message as one line on standard output. Safe from any thread; lines never
 // interleave.
@@ -43,7 +37,7 @@ class Outbox {
 class NativeServices {
  public:
   virtual ~NativeServices() = default;
-  virtual Outcome<json> call(const std::string& method, const json& params) = 0;
+  virtual Result<json> call(const std::string& method, const json& params) = 0;
 };
 
 struct Project {
@@ -65,7 +59,7 @@ class Workspace {
   virtual std::string current_conversation() const = 0;
   // The current project, or, when there is none, a new folder in ~/Zezodo named after the
   // first task, which becomes current together with the conversation on screen.
-  virtual Outcome<Project> ensure_project(const std::string& first_task) = 0;
+  virtual Result<Project> ensure_project(const std::string& first_task) = 0;
   virtual ConversationStore& conversations() = 0;
   // Tells the window that a conversation's title, entries or state (busy, waiting) changed
   // outside the window's own requests: tabs, side bar and sessions list are redrawn.

@@ -98,7 +98,7 @@ void PreviewModule::files_changed(const Project& project, const std::vector<std:
   if (!session_) {
     // What was missing may be there now; nothing else is said while the site is still missing.
     const auto kind = site_kind(project_->root);
-    if (kind.ok() && *kind.value != SiteKind::none) report(true);
+    if (kind.ok() && kind.value() != SiteKind::none) report(true);
     return;
   }
   // A dev server watches its files itself; the plain site is reloaded for a file it serves.
@@ -140,8 +140,8 @@ void PreviewModule::report(bool quiet) {
   std::error_code ec;
   if (!fs::is_directory(project_->root, ec)) return idle(kFolderGone, false);
   const auto kind = site_kind(project_->root);
-  if (!kind.ok()) return idle(kind.error, false);
-  switch (*kind.value) {
+  if (!kind.ok()) return idle(kind.error(), false);
+  switch (kind.value()) {
     case SiteKind::plain:
       return start(quiet, false);  // serving files costs nothing: show it at once
     case SiteKind::dev:
@@ -156,14 +156,14 @@ void PreviewModule::start(bool quiet, bool restarting) {
   std::error_code ec;
   if (!fs::is_directory(project_->root, ec)) return status("failed", kFolderGone);
   const auto kind = site_kind(project_->root);
-  if (!kind.ok()) return status("failed", kind.error);
-  if (*kind.value == SiteKind::none) return idle(kNoSite, false);
+  if (!kind.ok()) return status("failed", kind.error());
+  if (kind.value() == SiteKind::none) return idle(kNoSite, false);
 
   stop_session();
   quiet_ = quiet;
   restarting_ = restarting;
   run_ = log_.begin(project_->root.string());
-  if (*kind.value == SiteKind::plain) {
+  if (kind.value() == SiteKind::plain) {
     session_ = SiteSession::plain(project_->root, log_, run_);
   } else {
     const unsigned long generation = generation_;

@@ -141,7 +141,7 @@ void PublishModule::on_ssh(const json& m) {
   }
   auto target = ssh_target_from(m.value("target", json()), home_dir());
   if (!target.ok()) {
-    event(project->id, failed_event(target.error));
+    event(project->id, failed_event(target.error()));
     return;
   }
   {
@@ -154,9 +154,9 @@ void PublishModule::on_ssh(const json& m) {
     running_project_ = project->id;
     running_ = {{"type", "progress"}, {"percent", 2}, {"step", "Начинаю"}, {"server", false}};
   }
-  remember(project->id, {{"ssh", ssh_target_json(*target.value)}});
+  remember(project->id, {{"ssh", ssh_target_json(target.value())}});
   send_info();
-  worker_.post([this, p = *project, t = *target.value] { run_ssh(p, t); });
+  worker_.post([this, p = *project, t = target.value()] { run_ssh(p, t); });
 }
 
 void PublishModule::on_host_key(const json& m) {
@@ -172,7 +172,7 @@ void PublishModule::on_host_key(const json& m) {
   }
   worker_.post([this, p = std::move(*pending)] {
     if (Status s = publisher_.trust(p.keys); !s.ok())
-      return event(p.project.id, failed_event(s.error));
+      return event(p.project.id, failed_event(s.error()));
     log_line("публикация: ключ сервера " + known_hosts_name(p.target) + " добавлен в known_hosts");
     run_ssh(p.project, p.target);
   });
@@ -202,10 +202,10 @@ void PublishModule::run_ssh(const Project& project, const SshTarget& target) {
   switch (outcome.end) {
     case PublishOutcome::End::unknown_host: {
       auto keys = publisher_.scan(target, *stop_);
-      if (!keys.ok()) return event(project.id, failed_event(keys.error));
+      if (!keys.ok()) return event(project.id, failed_event(keys.error()));
       {
         std::lock_guard lock(mutex_);
-        pending_key_ = PendingKey{project, target, *keys.value};
+        pending_key_ = PendingKey{project, target, keys.value()};
         running_project_.clear();
         running_ = nullptr;
       }
@@ -213,7 +213,7 @@ void PublishModule::run_ssh(const Project& project, const SshTarget& target) {
                  {"ev",
                   {{"type", "hostKey"},
                    {"host", known_hosts_name(target)},
-                   {"fingerprints", keys.value->fingerprints}}}});
+                   {"fingerprints", keys.value().fingerprints}}}});
       return;
     }
     case PublishOutcome::End::failed:
@@ -302,7 +302,7 @@ void PublishModule::remember(const std::string& project_id, const json& fields) 
   if (!all.is_object()) all = json::object();
   for (const auto& [k, v] : fields.items()) all[project_id][k] = v;
   if (Status s = write_json_atomic(store_, all); !s.ok())
-    log_line("публикация: не сохранено: " + s.error);
+    log_line("публикация: не сохранено: " + s.error());
 }
 
 }  // namespace zhost::publish

@@ -20,7 +20,7 @@ struct Release {
   std::optional<Package> package;  // for this platform and architecture
 };
 
-Outcome<Release> parse_manifest(const std::string& text, const std::string& platform_key);
+Result<Release> parse_manifest(const std::string& text, const std::string& platform_key);
 
 // The `shell.updateInfo` fields for a verified release: "available" when newer than `running`,
 // "latest" when the same, a refusal when older.

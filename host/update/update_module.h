@@ -31,7 +31,7 @@ class UpdateModule : public Module {
   void check(bool silent);
   void prepare();
   void install();
-  Outcome<Release> verified_release();
+  Result<Release> verified_release();
   void install_event(json fields);
 
   Outbox& out_;

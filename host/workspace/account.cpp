@@ -139,7 +139,7 @@ json AccountModule::memory_settings() const {
   json s = {{"enabled", true}, {"noticeSeen", true}};
   auto stored = read_file(memory_settings_, 64 * 1024);
   if (!stored.ok()) return s;
-  json parsed = json::parse(*stored.value, nullptr, false);
+  json parsed = json::parse(stored.value(), nullptr, false);
   for (const char* key : {"enabled", "noticeSeen"})
     if (parsed.is_object() && parsed.contains(key) && parsed[key].is_boolean())
       s[key] = parsed[key];
@@ -162,13 +162,13 @@ void AccountModule::memory(const json& m) {
     std::string text = m.value("text", json()).is_string() ? m["text"].get<std::string>() : "";
     Status saved = at_rest_.write(profile_, text);
     if (saved.ok()) answer["saved"] = true;
-    else answer["error"] = "Профиль не сохранился: " + saved.error;
+    else answer["error"] = "Профиль не сохранился: " + saved.error();
   } else if (type == "memory.settings") {
     json s = memory_settings();
     for (const char* key : {"enabled", "noticeSeen"})
       if (m.contains(key) && m[key].is_boolean()) s[key] = m[key];
     Status saved = write_atomic(memory_settings_, s.dump(), 0600);
-    if (!saved.ok()) answer["error"] = "Настройка памяти не сохранилась: " + saved.error;
+    if (!saved.ok()) answer["error"] = "Настройка памяти не сохранилась: " + saved.error();
   } else if (type == "memory.deleteAll") {
     std::error_code ec;
     std::filesystem::remove(profile_, ec);
@@ -199,7 +199,7 @@ void AccountModule::outside_forget(const json& m) {
       if (p != path) kept.push_back(p);
   }
   Status saved = write_atomic(outside_, json(kept).dump(), 0600);
-  if (!saved.ok()) notice_error(out_, "Список папок не сохранился: " + saved.error);
+  if (!saved.ok()) notice_error(out_, "Список папок не сохранился: " + saved.error());
   send_outside();
 }
 
@@ -207,7 +207,7 @@ std::vector<std::string> outside_folders(const std::filesystem::path& file) {
   std::vector<std::string> out;
   auto stored = read_file(file, 1024 * 1024);
   if (!stored.ok()) return out;
-  json parsed = json::parse(*stored.value, nullptr, false);
+  json parsed = json::parse(stored.value(), nullptr, false);
   if (!parsed.is_array()) return out;
   for (const json& p : parsed)
     if (p.is_string() && !p.get<std::string>().empty()) out.push_back(p);

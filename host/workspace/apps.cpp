@@ -32,7 +32,7 @@ bool AppsModule::handle(const json& m) {
   } else if (type == "copy") {
     worker_.post([this, text = text("text")] {
       Status copied = copy_to_clipboard(text);
-      if (!copied.ok()) notice_error(out_, "Не скопировалось: " + copied.error);
+      if (!copied.ok()) notice_error(out_, "Не скопировалось: " + copied.error());
     });
   } else if (type == "shell.openDataFolder") {
     ask("reveal", {{"path", data_dir().string()}}, "Папка данных не открылась: ");
@@ -46,7 +46,7 @@ void AppsModule::ask(const std::string& method, const json& params,
                      const std::string& failure_prefix) {
   worker_.post([this, method, params, failure_prefix] {
     auto result = native_.call(method, params);
-    if (!result.ok()) notice_error(out_, failure_prefix + result.error);
+    if (!result.ok()) notice_error(out_, failure_prefix + result.error());
   });
 }
 

@@ -226,7 +226,7 @@ void Attachments::add_data(const std::string& name, const std::string& data_url)
   fs::path target = folder_ / random_hex(6) / file_name;
   Status saved = write_atomic(target, *bytes, 0600);
   if (!saved.ok()) {
-    notice_error(out_, "Не прикрепить «" + name + "»: " + saved.error);
+    notice_error(out_, "Не прикрепить «" + name + "»: " + saved.error());
     return;
   }
   add({{"kind", is_image_name(file_name) ? "image" : "file"},

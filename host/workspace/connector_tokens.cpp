@@ -60,7 +60,7 @@ void ConnectorTokensModule::list(const json& checked) {
   json items = json::array();
   for (const Connector& c : kConnectors) {
     auto stored = native_.call("secret.get", {{"key", item_key(c.id)}});
-    bool has = stored.ok() && stored.value->is_string();
+    bool has = stored.ok() && stored.value().is_string();
     items.push_back({{"id", c.id},
                      {"title", c.title},
                      {"about", c.about},
@@ -91,11 +91,11 @@ void ConnectorTokensModule::act(const std::string& id, const std::string& action
   } else if (action == "forget" || action == "off") {
     auto deleted = native_.call("secret.delete", {{"key", item_key(c->id)}});
     list({{"id", c->id},
-          {"note",
-           deleted.ok() ? "Токен удалён из связки ключей." : "Токен не удалён: " + deleted.error}});
+          {"note", deleted.ok() ? "Токен удалён из связки ключей."
+                                : "Токен не удалён: " + deleted.error()}});
   } else if (action == "help") {
     auto opened = native_.call("open.url", {{"url", c->url}});
-    if (!opened.ok()) list({{"id", c->id}, {"note", "Ссылка не открылась: " + opened.error}});
+    if (!opened.ok()) list({{"id", c->id}, {"note", "Ссылка не открылась: " + opened.error()}});
   } else {
     list({{"id", c->id}, {"note", "Это действие коннектору не нужно."}});
   }
@@ -107,7 +107,7 @@ void ConnectorTokensModule::store(const std::string& id, const json& value) {
   auto saved = native_.call("secret.set", {{"key", item_key(c->id)}, {"value", value}});
   list({{"id", c->id},
         {"note",
-         saved.ok() ? "Токен сохранён в связке ключей." : "Токен не сохранён: " + saved.error}});
+         saved.ok() ? "Токен сохранён в связке ключей." : "Токен не сохранён: " + saved.error()}});
 }
 
 }  // namespace zhost

@@ -39,7 +39,7 @@ class ConversationStore {
   std::vector<ConversationInfo> list(const std::string& project_id) const;
   std::optional<ConversationInfo> find(const std::string& project_id, const std::string& id) const;
   // The entries in order; an empty array for a conversation that is not stored.
-  Outcome<json> entries(const std::string& project_id, const std::string& id) const;
+  Result<json> entries(const std::string& project_id, const std::string& id) const;
 
   // Appends one entry (an object with a text `kind`; `ts` is set to now when absent); stores the
   // conversation on its first entry and names it after its first user entry. A conversation

@@ -101,7 +101,7 @@ void ProjectDeleteModule::remove(const std::string& path, const std::string& con
 
   progress("Убираю папку в Корзину…");
   auto trashed = native_.call("trash", {{"path", project->root.string()}});
-  if (!trashed.ok()) return result(false, "Папка не убрана в Корзину: " + trashed.error);
+  if (!trashed.ok()) return result(false, "Папка не убрана в Корзину: " + trashed.error());
 
   progress("Удаляю беседы, ключи и историю…");
   Status chats = workspace_.conversations().remove_project(project->id);
@@ -110,7 +110,7 @@ void ProjectDeleteModule::remove(const std::string& path, const std::string& con
   keys_.forget_project(project->id);
   history_.forget_project(project->id);
   workspace_.forget_project(project->root);
-  result(chats.ok(), chats.ok() ? "" : "Папка в Корзине, но беседы не удалились: " + chats.error);
+  result(chats.ok(), chats.ok() ? "" : "Папка в Корзине, но беседы не удалились: " + chats.error());
 }
 
 }  // namespace zhost

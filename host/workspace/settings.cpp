@@ -69,7 +69,7 @@ Status Settings::update(const json& fields) {
     next[key] = value;
     any = true;
   }
-  if (!any) return Status::failure("неизвестная настройка");
+  if (!any) return fail("неизвестная настройка");
   Status stored = write_json_atomic(file_, next);
   if (stored.ok()) values_ = std::move(next);
   return stored;
@@ -115,7 +115,7 @@ void SettingsModule::announce() {
 
 void SettingsModule::change(const json& fields) {
   Status stored = settings_.update(fields);
-  if (!stored.ok()) notice_error(out_, "Настройка не сохранилась: " + stored.error);
+  if (!stored.ok()) notice_error(out_, "Настройка не сохранилась: " + stored.error());
   announce();
 }
 

@@ -128,40 +128,40 @@ std::string WorkspaceModule::current_conversation() const {
   return list_.active();
 }
 
-Outcome<Project> WorkspaceModule::ensure_project(const std::string& first_task) {
+Result<Project> WorkspaceModule::ensure_project(const std::string& first_task) {
   Project project;
   {
     std::lock_guard lock(mutex_);
-    if (auto current = list_.current()) return Outcome<Project>::success(*current);
+    if (auto current = list_.current()) return *current;
     std::error_code ec;
     fs::path parent = projects_dir();
     fs::create_directories(parent, ec);
     auto home_parent = inside_home(parent);
     if (!home_parent) {
-      return Outcome<Project>::failure("папка проектов " + parent.string() + " недоступна: " +
-                                       (ec ? ec.message() : "вне домашней папки"));
+      return fail("папка проектов " + parent.string() +
+                  " недоступна: " + (ec ? ec.message() : "вне домашней папки"));
     }
     const std::string base = folder_name_for(first_task);
     fs::path folder;
     for (int n = 1; n < 1000 && folder.empty(); ++n) {
       fs::path candidate = *home_parent / (n == 1 ? base : base + " " + std::to_string(n));
       if (fs::create_directory(candidate, ec)) folder = candidate;
-      else if (ec) return Outcome<Project>::failure("папка проекта не создана: " + ec.message());
+      else if (ec) return fail("папка проекта не создана: " + ec.message());
     }
-    if (folder.empty()) return Outcome<Project>::failure("папка проекта не создана: имя занято");
+    if (folder.empty()) return fail("папка проекта не создана: имя занято");
     // The conversation on screen moves into the new project with its id.
     std::string sid = active_locked();
     list_.tabs().items.clear();
     list_.tabs().active.clear();
     fs::path root = fs::canonical(folder, ec);
-    if (ec) return Outcome<Project>::failure("папка проекта недоступна: " + ec.message());
+    if (ec) return fail("папка проекта недоступна: " + ec.message());
     project = list_.open(root);
     list_.open_tab(sid);
     active_locked();
     save_locked();
   }
   worker_.post([this] { project_switched(false); });
-  return Outcome<Project>::success(project);
+  return project;
 }
 
 void WorkspaceModule::conversation_touched(const std::string& project_id, const std::string& id) {
@@ -211,7 +211,7 @@ std::string WorkspaceModule::active_locked() {
 
 void WorkspaceModule::save_locked() {
   Status saved = list_.save();
-  if (!saved.ok()) notice_error(out_, "Список проектов не сохранился: " + saved.error);
+  if (!saved.ok()) notice_error(out_, "Список проектов не сохранился: " + saved.error());
 }
 
 // Requests of the window, on the worker.
@@ -262,8 +262,8 @@ void WorkspaceModule::rename(std::string id, const std::string& title) {
   View v = view();
   if (id.empty()) id = v.tabs.active;
   Status renamed = v.project ? store_.rename(v.project->id, id, title)
-                             : Status::failure("название сохранится, когда появится проект");
-  if (!renamed.ok()) notice_error(out_, "Беседа не переименована: " + renamed.error);
+                             : fail("название сохранится, когда появится проект");
+  if (!renamed.ok()) notice_error(out_, "Беседа не переименована: " + renamed.error());
   auto info = v.project ? store_.find(v.project->id, id) : std::nullopt;
   if (id == v.tabs.active)
     out_.send({{"type", "title"}, {"sid", id}, {"text", shown_title(info ? info->title : "")}});
@@ -276,7 +276,7 @@ void WorkspaceModule::delete_conversation(const std::string& id) {
   if (v.project && store_.find(v.project->id, id)) {
     Status removed = store_.remove(v.project->id, id);
     if (!removed.ok()) {
-      notice_error(out_, "Беседа не удалена: " + removed.error);
+      notice_error(out_, "Беседа не удалена: " + removed.error());
       return;
     }
   }
@@ -398,11 +398,11 @@ void WorkspaceModule::fork(const std::string& ts) {
   View v = view();
   const std::string& from = v.tabs.active;
   auto info = v.project ? store_.find(v.project->id, from) : std::nullopt;
-  auto entries = info ? store_.entries(v.project->id, from) : Outcome<json>::failure("");
+  auto entries = info ? store_.entries(v.project->id, from) : fail("");
   json kept = json::array();
   bool found = false;
   if (entries.ok()) {
-    for (const auto& entry : *entries.value) {
+    for (const auto& entry : entries.value()) {
       kept.push_back(entry);
       if (!ts.empty() && entry.value("ts", json()) == ts) {
         found = true;
@@ -417,7 +417,7 @@ void WorkspaceModule::fork(const std::string& ts) {
   std::string id = ConversationStore::new_id();
   Status made = store_.create(v.project->id, id, shown_title(info->title) + " — продолжение", kept);
   if (!made.ok()) {
-    notice_error(out_, "Беседа не создана: " + made.error);
+    notice_error(out_, "Беседа не создана: " + made.error());
     return;
   }
   {

@@ -39,7 +39,7 @@ class WorkspaceModule : public Module, public Workspace {
 
   std::optional<Project> current_project() const override;
   std::string current_conversation() const override;
-  Outcome<Project> ensure_project(const std::string& first_task) override;
+  Result<Project> ensure_project(const std::string& first_task) override;
   ConversationStore& conversations() override { return store_; }
   void conversation_touched(const std::string& project_id, const std::string& id) override;
   json settings() const override { return settings_.all(); }
