@@ -28,7 +28,6 @@
 #include "workspace/account.h"
 #include "workspace/apps.h"
 #include "workspace/attachments.h"
-#include "workspace/connector_tokens.h"
 #include "workspace/files.h"
 #include "workspace/history_module.h"
 #include "workspace/keys.h"
@@ -73,7 +72,6 @@ int main() {
       },
       {zhost::default_browser()});
   zhost::ProjectDeleteModule deletion(out, services, workspace, rpc, remembered, history);
-  zhost::ConnectorTokensModule connector_tokens(out, services, rpc);
   workspace.set_version_saver(
       [&history](const std::string& project_id, const std::string& caption,
                  const std::string& author) { history.save_version(project_id, caption, author); });
@@ -92,7 +90,6 @@ int main() {
   router.add(keys);
   router.add(history);
   router.add(deletion);
-  router.add(connector_tokens);
   router.add(attachments);
   router.add(page_export);
   router.add(updates);

@@ -37,11 +37,11 @@ std::optional<SealKey> from_hex(const std::string& hex) {
 std::optional<SealKey> fetch_key(NativeServices& native, std::string& why) {
   auto stored = native.call("secret.get", {{"key", kStorageKeyItem}});
   if (!stored.ok()) {
-    why = stored.error;
+    why = stored.error();
     return std::nullopt;
   }
-  if (stored.value->is_string()) {
-    auto key = from_hex(stored.value->get<std::string>());
+  if (stored.value().is_string()) {
+    auto key = from_hex(stored.value().get<std::string>());
     // A changed item is left for the user to look at: replacing it would orphan every file
     // sealed with the old key.
     if (!key) why = "элемент " + std::string(kStorageKeyItem) + " испорчен";
@@ -50,7 +50,7 @@ std::optional<SealKey> fetch_key(NativeServices& native, std::string& why) {
   SealKey fresh = new_seal_key();
   auto saved = native.call("secret.set", {{"key", kStorageKeyItem}, {"value", to_hex(fresh)}});
   if (!saved.ok()) {
-    why = saved.error;
+    why = saved.error();
     return std::nullopt;
   }
   return fresh;
@@ -94,7 +94,7 @@ AtRest::Stored AtRest::read(const fs::path& file, std::uintmax_t limit) {
 void AtRest::seal_plain(const fs::path& file, const std::string& text) {
   if (!key()) return;
   Status sealed = write(file, text);
-  if (!sealed.ok()) log_line("не зашифрован " + file.string() + ": " + sealed.error);
+  if (!sealed.ok()) log_line("не зашифрован " + file.string() + ": " + sealed.error());
 }
 
 AtRest::Stored AtRest::load(const fs::path& file, std::uintmax_t limit) {
@@ -103,12 +103,12 @@ AtRest::Stored AtRest::load(const fs::path& file, std::uintmax_t limit) {
   if (!fs::exists(file, ec)) return out;
   auto data = read_file(file, limit);
   if (!data.ok()) {
-    log_line("не прочитан " + file.string() + ": " + data.error);
+    log_line("не прочитан " + file.string() + ": " + data.error());
     return out;
   }
-  if (!is_sealed(*data.value)) {
+  if (!is_sealed(data.value())) {
     out.kind = Kind::plain;
-    out.text = std::move(*data.value);
+    out.text = std::move(data.value());
     return out;
   }
   const SealKey* k = key();
@@ -117,14 +117,14 @@ AtRest::Stored AtRest::load(const fs::path& file, std::uintmax_t limit) {
     log_line("зашифрован, а ключа нет: " + file.string() + " оставлен как есть");
     return out;
   }
-  auto plain = unseal(*data.value, *k);
+  auto plain = unseal(data.value(), *k);
   if (!plain.ok()) {
     out.kind = Kind::damaged;
-    report_damaged(file, Damage::unreadable, plain.error);
+    report_damaged(file, Damage::unreadable, plain.error());
     return out;
   }
   out.kind = Kind::sealed;
-  out.text = std::move(*plain.value);
+  out.text = std::move(plain.value());
   return out;
 }
 
@@ -143,7 +143,7 @@ json AtRest::read_json(const fs::path& file) {
 
 Status AtRest::write(const fs::path& file, std::string_view text) {
   if (const SealKey* k = key()) return write_atomic(file, seal(text, *k), 0600);
-  if (sealed_on_disk(file)) return Status::failure("файл зашифрован, а связка ключей недоступна");
+  if (sealed_on_disk(file)) return fail("файл зашифрован, а связка ключей недоступна");
   return write_atomic(file, text, 0600);
 }
 

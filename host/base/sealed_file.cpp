@@ -58,13 +58,13 @@ std::string seal(std::string_view plain, const SealKey& key) {
   return out;
 }
 
-Outcome<std::string> unseal(std::string_view data, const SealKey& key) {
+Result<std::string> unseal(std::string_view data, const SealKey& key) {
   ready();
-  if (!is_sealed(data)) return Outcome<std::string>::failure("файл не зашифрован");
+  if (!is_sealed(data)) return fail("файл не зашифрован");
   if (data.size() < kHeaderBytes + crypto_aead_xchacha20poly1305_ietf_ABYTES)
-    return Outcome<std::string>::failure("зашифрованный файл обрезан");
+    return fail("зашифрованный файл обрезан");
   if (static_cast<unsigned char>(data[kMagic.size()]) != kVersion)
-    return Outcome<std::string>::failure("неизвестная версия шифрования");
+    return fail("неизвестная версия шифрования");
   const unsigned char* head = bytes(data);
   std::string_view sealed = data.substr(kHeaderBytes);
   std::string plain(sealed.size() - crypto_aead_xchacha20poly1305_ietf_ABYTES, '\0');
@@ -72,9 +72,9 @@ Outcome<std::string> unseal(std::string_view data, const SealKey& key) {
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(
           reinterpret_cast<unsigned char*>(plain.data()), &size, nullptr, bytes(sealed),
           sealed.size(), head, kHeaderBytes, head + kMagic.size() + 1, key.data()) != 0)
-    return Outcome<std::string>::failure("не расшифровывается: повреждён или чужой ключ");
+    return fail("не расшифровывается: повреждён или чужой ключ");
   plain.resize(size);
-  return Outcome<std::string>::success(std::move(plain));
+  return Result<std::string>(std::move(plain));
 }
 
 }  // namespace zhost

@@ -26,6 +26,6 @@ std::string seal(std::string_view plain, const SealKey& key);
 
 // The plain text; fails for a damaged or truncated file, an unknown version, or a file sealed
 // with another key (which cannot be told apart from damage).
-Outcome<std::string> unseal(std::string_view data, const SealKey& key);
+Result<std::string> unseal(std::string_view data, const SealKey& key);
 
 }  // namespace zhost

@@ -54,15 +54,14 @@ std::vector<fs::path> set_aside(const fs::path& folder) {
 class Keychain : public NativeServices {
  public:
   explicit Keychain(bool reachable = true) : reachable_(reachable) {}
-  Outcome<json> call(const std::string& method, const json& params) override {
+  Result<json> call(const std::string& method, const json& params) override {
     std::lock_guard lock(mutex_);
     calls.push_back(method);
-    if (!reachable_) return Outcome<json>::failure("Secret Service не отвечает");
+    if (!reachable_) return fail("Secret Service не отвечает");
     const std::string key = params.at("key");
     if (method == "secret.set") items[key] = params.at("value");
-    if (method == "secret.get")
-      return Outcome<json>::success(items.count(key) ? json(items[key]) : json());
-    return Outcome<json>::success(json());
+    if (method == "secret.get") return Result<json>(items.count(key) ? json(items[key]) : json());
+    return Result<json>(json());
   }
   std::map<std::string, std::string> items;
   std::vector<std::string> calls;
@@ -80,8 +79,8 @@ TEST(SealedFile, OpensWithItsKeyOnly) {
     EXPECT_TRUE(is_sealed(sealed));
     EXPECT_EQ(sealed.find(kPhrase), std::string::npos);
     auto opened = unseal(sealed, key);
-    ASSERT_TRUE(opened.ok()) << opened.error;
-    EXPECT_EQ(*opened.value, plain);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    EXPECT_EQ(opened.value(), plain);
     EXPECT_FALSE(unseal(sealed, new_seal_key()).ok()) << "another key";
   }
   EXPECT_NE(seal(kPhrase, key), seal(kPhrase, key)) << "a fresh nonce each time";
@@ -191,7 +190,7 @@ TEST_F(AtRestStore, WithoutAKeychainConversationsStayPlainAndTheWindowIsToldOnce
   ASSERT_TRUE(say(store, "c1", kPhrase).ok());
   ASSERT_TRUE(say(store, "c2", "ещё").ok());
   ConversationStore other(folder, at_rest);
-  EXPECT_EQ(other.entries(kProject, "c1").value->size(), 1u);
+  EXPECT_EQ(other.entries(kProject, "c1").value().size(), 1u);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0], kNoKeychainText);
   EXPECT_EQ(none.calls.size(), 1u) << "the keychain is asked once per run";
