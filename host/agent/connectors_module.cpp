@@ -1,6 +1,6 @@
 #include "agent/connectors_module.h"
 
-#include <map>
+#include "base/fields.h"
 
 namespace zhost::agent {
 namespace {
@@ -8,29 +8,26 @@ namespace {
 // The window's token prompt answers with this id prefix, so its answer finds its connector.
 constexpr const char* kTokenPrefix = "connector:";
 
-std::string text_field(const json& m, const char* key) {
-  auto it = m.find(key);
-  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 class ConnectorsModule : public Module {
  public:
   ConnectorsModule(Outbox& out, NativeServices& native, Connectors& connectors)
       : out_(out), native_(native), connectors_(connectors), worker_("коннекторы") {}
   ~ConnectorsModule() override { worker_.stop(); }
 
-  bool handle(const json& m) override {
-    using Handler = void (ConnectorsModule::*)(const json&);
-    static const std::map<std::string, Handler> table = {
+  Handlers handlers() override {
+    using Method = void (ConnectorsModule::*)(const json&);
+    const std::pair<const char*, Method> table[] = {
         {"connectors", &ConnectorsModule::open_sheet},
         {"connector", &ConnectorsModule::action},
         {"shell.token", &ConnectorsModule::token},
     };
-    auto it = table.find(text_field(m, "type"));
-    if (it == table.end()) return false;
-    if (it->first == "shell.token" && text_field(m, "id").rfind(kTokenPrefix, 0) != 0) return false;
-    worker_.post([this, handler = it->second, m] { (this->*handler)(m); });
-    return true;
+    Handlers out;
+    for (auto [type, method] : table) {
+      out.emplace_back(type, [this, method = method](const json& m) {
+        worker_.post([this, method, m] { (this->*method)(m); });
+      });
+    }
+    return out;
   }
   void shutdown() override { worker_.stop(); }
 
@@ -89,7 +86,9 @@ class ConnectorsModule : public Module {
   }
 
   void token(const json& m) {
-    const std::string id = text_field(m, "id").substr(std::string(kTokenPrefix).size());
+    const std::string asked = text_field(m, "id");
+    if (asked.rfind(kTokenPrefix, 0) != 0) return;  // not a prompt of ours
+    const std::string id = asked.substr(std::string(kTokenPrefix).size());
     auto e = connectors_.entry(id);
     if (!e) return;
     auto it = m.find("value");

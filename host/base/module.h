@@ -4,6 +4,7 @@
 // module implements.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,14 +77,20 @@ class Workspace {
                             const std::string& author) = 0;
 };
 
+// Runs on the input thread: anything that may block moves to a thread of the module's own.
+using Handler = std::function<void(const json&)>;
+using Handlers = std::vector<std::pair<std::string, Handler>>;
+
 // A part of the host that answers some of the window's messages.
 class Module {
  public:
   virtual ~Module() = default;
-  // Handles a message from the window; false when the type is not this module's. Called on the
-  // input thread: anything that may block must move to a thread of the module's own.
-  // `shell.ready` and the chat's `ready` reach every module, each adding what it owns.
-  virtual bool handle(const json& message) = 0;
+  // The window's message types this module answers, each with its handler; asked once, when the
+  // router takes the module. `shell.ready` and the chat's `ready` may be answered by every
+  // module, each adding what it owns; any other type belongs to one module only.
+  virtual Handlers handlers() = 0;
+  // Runs this module's handler for the message's type; false when it has none.
+  bool handle(const json& message);
   // The current project changed (or there is none any more).
   virtual void project_changed(const std::optional<Project>&) {}
   // A step of the agent changed files of a project: `paths` project-relative, or empty after a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/fields.h"
 #include "base/log.h"
 #include "base/notice.h"
 #include "workspace/export_files.h"
@@ -14,11 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::chrono::milliseconds kConnectLimit{3000};
-
-std::string text_of(const json& m, const char* key) {
-  auto it = m.find(key);
-  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 std::optional<std::string> path_of(const json& m) {
   auto it = m.find("path");
@@ -55,22 +51,24 @@ PageExportModule::PageExportModule(Outbox& out, CurrentProject project, Attach a
       attach_(std::move(attach)),
       browser_(std::move(browser)) {}
 
-bool PageExportModule::handle(const json& m) {
-  const std::string type = m["type"];
-  if (type == "shell.exportPdf") {
-    out_.send({{"type", "shell.pdfBusy"}, {"on", true}});
-    pdf_worker_.post(
-        [this, origin = text_of(m, "origin"), path = path_of(m)] { export_pdf(origin, path); });
-  } else if (type == "shell.screenshot") {
-    ShotSize size = usable_shot_size(number_of(m, "width"), number_of(m, "height"),
-                                     m.value("mobile", false) == true);
-    shot_worker_.post([this, origin = text_of(m, "origin"), path = path_of(m), size] {
-      screenshot(origin, path, size);
-    });
-  } else {
-    return false;
-  }
-  return true;
+Handlers PageExportModule::handlers() {
+  return {
+      {"shell.exportPdf",
+       [this](const json& m) {
+         out_.send({{"type", "shell.pdfBusy"}, {"on", true}});
+         pdf_worker_.post([this, origin = text_field(m, "origin"), path = path_of(m)] {
+           export_pdf(origin, path);
+         });
+       }},
+      {"shell.screenshot",
+       [this](const json& m) {
+         ShotSize size = usable_shot_size(number_of(m, "width"), number_of(m, "height"),
+                                          m.value("mobile", false) == true);
+         shot_worker_.post([this, origin = text_field(m, "origin"), path = path_of(m), size] {
+           screenshot(origin, path, size);
+         });
+       }},
+  };
 }
 
 void PageExportModule::export_pdf(const std::string& origin,

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/atomic_file.h"
+#include "base/fields.h"
 #include "base/log.h"
 #include "base/notice.h"
 #include "base/paths.h"
@@ -18,11 +19,6 @@ namespace zhost::publish {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string text_of(const json& m, const char* key) {
-  auto it = m.find(key);
-  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 json failed_event(const std::string& text) { return {{"type", "failed"}, {"text", text}}; }
 
@@ -70,8 +66,9 @@ PublishModule::PublishModule(Outbox& out, Workspace& workspace, fs::path store,
 
 PublishModule::~PublishModule() { shutdown(); }
 
-const std::map<std::string, PublishModule::Handler>& PublishModule::handlers() {
-  static const std::map<std::string, Handler> table = {
+Handlers PublishModule::handlers() {
+  using Method = void (PublishModule::*)(const json&);
+  const std::pair<const char*, Method> table[] = {
       {"shell.ready", &PublishModule::on_ready},
       {"publish.open", &PublishModule::on_open},
       {"publish.start", &PublishModule::on_service_only},
@@ -83,14 +80,10 @@ const std::map<std::string, PublishModule::Handler>& PublishModule::handlers() {
       {"publish.hostKey", &PublishModule::on_host_key},
       {"publish.fix", &PublishModule::on_fix},
   };
-  return table;
-}
-
-bool PublishModule::handle(const json& m) {
-  auto it = handlers().find(m["type"].get<std::string>());
-  if (it == handlers().end()) return false;
-  (this->*(it->second))(m);
-  return true;
+  Handlers out;
+  for (auto [type, method] : table)
+    out.emplace_back(type, [this, method = method](const json& m) { (this->*method)(m); });
+  return out;
 }
 
 void PublishModule::project_changed(const std::optional<Project>&) {
@@ -128,7 +121,7 @@ void PublishModule::on_db(const json&) {
 
 void PublishModule::on_check_domain(const json& m) {
   // The resolver may take seconds: its own thread, so a publication is not held up by it.
-  std::thread([this, domain = trim(text_of(m, "domain"))] {
+  std::thread([this, domain = trim(text_field(m, "domain"))] {
     out_.send({{"type", "publish.event"}, {"ev", domain_checked(domain, settings_.ip)}});
   }).detach();
 }
@@ -179,7 +172,7 @@ void PublishModule::on_host_key(const json& m) {
 }
 
 void PublishModule::on_fix(const json& m) {
-  const std::string log = trim(text_of(m, "log"));
+  const std::string log = trim(text_field(m, "log"));
   if (log.empty()) return;
   ask_agent_(
       "Публикация сайта не удалась или нашла неполадку. Вот что сообщили сборка и сервер:\n\n" +

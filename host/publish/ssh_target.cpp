@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/fields.h"
 #include "base/text.h"
 #include "core/confine.h"
 
@@ -15,10 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string text_of(const json& t, const char* key) {
-  auto it = t.find(key);
-  return it != t.end() && it->is_string() ? trim(it->get<std::string>()) : std::string();
-}
+std::string text_of(const json& t, const char* key) { return trim(text_field(t, key)); }
 
 bool host_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||

@@ -55,30 +55,25 @@ Result<std::string> signed_text(const std::string& url, std::size_t limit, const
 }  // namespace
 
 UpdateModule::UpdateModule(Outbox& out, fs::path settings_file)
-    : out_(out),
-      settings_file_(std::move(settings_file)),
-      table_{
-          {"shell.ready",
-           [this](const json&) {
-             worker_.post([this] {
-               about();
-               check(true);
-             });
-           }},
-          {"shell.checkUpdates",
-           [this](const json& m) {
-             bool silent = m.value("silent", json(false)) == true;
-             worker_.post([this, silent] { check(silent); });
-           }},
-          {"update.prepare", [this](const json&) { worker_.post([this] { prepare(); }); }},
-          {"update.install", [this](const json&) { worker_.post([this] { install(); }); }},
-      } {}
+    : out_(out), settings_file_(std::move(settings_file)) {}
 
-bool UpdateModule::handle(const json& m) {
-  auto handler = table_.find(m["type"].get<std::string>());
-  if (handler == table_.end()) return false;
-  handler->second(m);
-  return true;
+Handlers UpdateModule::handlers() {
+  return {
+      {"shell.ready",
+       [this](const json&) {
+         worker_.post([this] {
+           about();
+           check(true);
+         });
+       }},
+      {"shell.checkUpdates",
+       [this](const json& m) {
+         bool silent = m.value("silent", json(false)) == true;
+         worker_.post([this, silent] { check(silent); });
+       }},
+      {"update.prepare", [this](const json&) { worker_.post([this] { prepare(); }); }},
+      {"update.install", [this](const json&) { worker_.post([this] { install(); }); }},
+  };
 }
 
 void UpdateModule::about() {

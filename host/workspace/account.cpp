@@ -38,62 +38,81 @@ LocalUser local_user() {
   return user;
 }
 
-bool AccountModule::handle(const json& m) {
-  const std::string type = m["type"];
-  auto post = [this](auto task) { worker_.post(std::move(task)); };
-  if (type == "shell.ready") {
-    post([this] { shell_ready(); });
-  } else if (type == "ready") {
-    post([this] { chat_ready(); });
-  } else if (type == "usage") {
-    post([this] { out_.send(usage()); });
-  } else if (type == "account") {
-    post([this] { account_info(); });
-  } else if (type == "shell.login" || type == "shell.register" || type == "shell.forgot" ||
-             type == "shell.resend") {
+Handlers AccountModule::handlers() {
+  Handler refuse_sign_in = [this](const json&) {
     // Never echo the password anywhere; the fields are simply dropped.
-    post([this] {
+    worker_.post([this] {
       out_.send({{"type", "shell.auth"},
                  {"stage", "error"},
                  {"text", with_no_service("Вход в учётную запись не нужен и недоступен.")}});
     });
-  } else if (type == "shell.authCancel" || type == "webInbox.hide") {
+  };
+  Handler nothing_to_do = [](const json&) {
     // Nothing is under way that could be cancelled or hidden.
-  } else if (type == "shell.accountAction") {
-    post([this, action = m.value("action", json()).is_string()
-                             ? m["action"].get<std::string>()
-                             : std::string()] { account_action(action); });
-  } else if (type == "outside.forget") {
-    post([this, m] { outside_forget(m); });
-  } else if (type.rfind("memory.", 0) == 0) {
-    post([this, m] { memory(m); });
-  } else if (type == "report.send") {
-    post([this] {
-      out_.send({{"type", "report.result"},
-                 {"ok", false},
-                 {"error", with_no_service("Отзыв не отправлен: команде он не дойдёт.")}});
-    });
-  } else if (type == "rate") {
-    post([this] {
-      out_.send(
-          {{"type", "note"}, {"text", with_no_service("Оценка ответа команде не отправлена.")}});
-    });
-  } else if (type == "support.info") {
-    post([this] {
-      out_.send({{"type", "support.info"}, {"version", app_version()}, {"os", system_info().os}});
-    });
-  } else if (type == "support.forum") {
-    post([this] { notice_error(out_, with_no_service("Форум поддержки недоступен.")); });
-  } else if (type == "updateNow") {
-    post([this] { notice_error(out_, with_no_service("Обновление недоступно.")); });
-  } else if (type == "webInbox.refresh") {
-    post([this] { out_.send({{"type", "webInbox"}, {"items", json::array()}}); });
-  } else if (type == "webImport") {
-    post([this] { notice_error(out_, with_no_service("Беседы с сайта сюда не переносятся.")); });
-  } else {
-    return false;
-  }
-  return true;
+  };
+  Handler memory_change = [this](const json& m) { worker_.post([this, m] { memory(m); }); };
+  return {
+      {"memory.get", memory_change},
+      {"memory.saveProfile", memory_change},
+      {"memory.settings", memory_change},
+      {"memory.deleteAll", memory_change},
+      {"shell.ready", [this](const json&) { worker_.post([this] { shell_ready(); }); }},
+      {"ready", [this](const json&) { worker_.post([this] { chat_ready(); }); }},
+      {"usage", [this](const json&) { worker_.post([this] { out_.send(usage()); }); }},
+      {"account", [this](const json&) { worker_.post([this] { account_info(); }); }},
+      {"shell.login", refuse_sign_in},
+      {"shell.register", refuse_sign_in},
+      {"shell.forgot", refuse_sign_in},
+      {"shell.resend", refuse_sign_in},
+      {"shell.authCancel", nothing_to_do},
+      {"webInbox.hide", nothing_to_do},
+      {"shell.accountAction",
+       [this](const json& m) {
+         worker_.post([this, action = text_field(m, "action")] { account_action(action); });
+       }},
+      {"outside.forget", [this](const json& m) { worker_.post([this, m] { outside_forget(m); }); }},
+      {"report.send",
+       [this](const json&) {
+         worker_.post([this] {
+           out_.send({{"type", "report.result"},
+                      {"ok", false},
+                      {"error", with_no_service("Отзыв не отправлен: команде он не дойдёт.")}});
+         });
+       }},
+      {"rate",
+       [this](const json&) {
+         worker_.post([this] {
+           out_.send({{"type", "note"},
+                      {"text", with_no_service("Оценка ответа команде не отправлена.")}});
+         });
+       }},
+      {"support.info",
+       [this](const json&) {
+         worker_.post([this] {
+           out_.send(
+               {{"type", "support.info"}, {"version", app_version()}, {"os", system_info().os}});
+         });
+       }},
+      {"support.forum",
+       [this](const json&) {
+         worker_.post(
+             [this] { notice_error(out_, with_no_service("Форум поддержки недоступен.")); });
+       }},
+      {"updateNow",
+       [this](const json&) {
+         worker_.post([this] { notice_error(out_, with_no_service("Обновление недоступно.")); });
+       }},
+      {"webInbox.refresh",
+       [this](const json&) {
+         worker_.post([this] { out_.send({{"type", "webInbox"}, {"items", json::array()}}); });
+       }},
+      {"webImport",
+       [this](const json&) {
+         worker_.post([this] {
+           notice_error(out_, with_no_service("Беседы с сайта сюда не переносятся."));
+         });
+       }},
+  };
 }
 
 void AccountModule::shell_ready() {

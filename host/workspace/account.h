@@ -34,7 +34,7 @@ class AccountModule : public Module {
         profile_(data / "profile.txt"),
         memory_settings_(data / "memory.json"),
         outside_(data / "outside.json") {}
-  bool handle(const json& message) override;
+  Handlers handlers() override;
   // The profile the agent is given with each task: empty while memory is switched off.
   std::string profile_for_agent() const;
 

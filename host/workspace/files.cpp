@@ -73,23 +73,21 @@ json list_folder(const fs::path& folder, const std::string& rel) {
   return out;
 }
 
-bool FilesModule::handle(const json& m) {
-  const std::string type = m["type"];
-  auto text = [&](const char* key) {
-    auto it = m.find(key);
-    return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+Handlers FilesModule::handlers() {
+  return {
+      {"shell.listFiles",
+       [this](const json& m) { worker_.post([this, dir = text_field(m, "dir")] { list(dir); }); }},
+      {"shell.readFile",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path")] { read(path); });
+       }},
+      {"shell.writeFile",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path"), body = m.value("text", json())] {
+           write(path, body);
+         });
+       }},
   };
-  if (type == "shell.listFiles") {
-    worker_.post([this, dir = text("dir")] { list(dir); });
-  } else if (type == "shell.readFile") {
-    worker_.post([this, path = text("path")] { read(path); });
-  } else if (type == "shell.writeFile") {
-    worker_.post(
-        [this, path = text("path"), body = m.value("text", json())] { write(path, body); });
-  } else {
-    return false;
-  }
-  return true;
 }
 
 void FilesModule::list(const std::string& dir) {

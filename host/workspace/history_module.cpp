@@ -1,6 +1,7 @@
 #include "workspace/history_module.h"
 
 #include "base/atomic_file.h"
+#include "base/fields.h"
 #include "base/log.h"
 #include "base/stored_damage.h"
 #include "base/text.h"
@@ -14,11 +15,6 @@ namespace {
 constexpr std::size_t kVersionLimit = 200;
 // Diffs sent with one review; the files beyond are listed without them.
 constexpr std::size_t kReviewDiffs = 60;
-
-std::string text_field(const json& m, const char* key) {
-  auto it = m.find(key);
-  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 std::string token_key(const std::string& project_id) { return "vcs/" + project_id; }
 
@@ -55,39 +51,49 @@ HistoryModule::HistoryModule(Outbox& out, Worker& worker, Workspace& workspace,
       folder_(std::move(folder)),
       project_by_id_(std::move(project_by_id)) {}
 
-bool HistoryModule::handle(const json& m) {
-  const std::string type = m["type"];
-  if (type == "vcs.open") {
-    worker_.post([this] { send_state(); });
-  } else if (type == "vcs.save") {
-    worker_.post([this, caption = trim(text_field(m, "message"))] {
-      auto project = workspace_.current_project();
-      if (!project) return error("Откройте проект — история ведётся для каждого проекта отдельно.");
-      save(*project, caption, "user", "Версия сохранена");
-    });
-  } else if (type == "vcs.files") {
-    worker_.post([this, sha = text_field(m, "sha")] { files(sha); });
-  } else if (type == "vcs.diff") {
-    worker_.post(
-        [this, sha = text_field(m, "sha"), file = text_field(m, "file")] { diff(sha, file); });
-  } else if (type == "review" || type == "openDiff") {
+Handlers HistoryModule::handlers() {
+  Handler show_review = [this](const json& m) {
     worker_.post([this, ts = text_field(m, "ts"), path = text_field(m, "path"),
                   task = text_field(m, "task")] { review(ts, path, task); });
-  } else if (type == "vcs.restore") {
-    worker_.post([this, sha = text_field(m, "sha")] { restore(sha); });
-  } else if (type == "vcs.storage") {
-    worker_.post([this, s = text_field(m, "storage"), url = trim(text_field(m, "url")),
-                  token = trim(text_field(m, "token"))] { storage(s, url, token); });
-  } else if (type == "vcs.sync") {
-    worker_.post([this] {
-      auto project = workspace_.current_project();
-      if (project && place_of(project->id).storage == "own") push(*project);
-      else send_state();
-    });
-  } else {
-    return false;
-  }
-  return true;
+  };
+  return {
+      {"vcs.open", [this](const json&) { worker_.post([this] { send_state(); }); }},
+      {"vcs.save",
+       [this](const json& m) {
+         worker_.post([this, caption = trim(text_field(m, "message"))] {
+           auto project = workspace_.current_project();
+           if (!project)
+             return error("Откройте проект — история ведётся для каждого проекта отдельно.");
+           save(*project, caption, "user", "Версия сохранена");
+         });
+       }},
+      {"vcs.files",
+       [this](const json& m) { worker_.post([this, sha = text_field(m, "sha")] { files(sha); }); }},
+      {"vcs.diff",
+       [this](const json& m) {
+         worker_.post(
+             [this, sha = text_field(m, "sha"), file = text_field(m, "file")] { diff(sha, file); });
+       }},
+      {"review", show_review},
+      {"openDiff", show_review},
+      {"vcs.restore",
+       [this](const json& m) {
+         worker_.post([this, sha = text_field(m, "sha")] { restore(sha); });
+       }},
+      {"vcs.storage",
+       [this](const json& m) {
+         worker_.post([this, s = text_field(m, "storage"), url = trim(text_field(m, "url")),
+                       token = trim(text_field(m, "token"))] { storage(s, url, token); });
+       }},
+      {"vcs.sync",
+       [this](const json&) {
+         worker_.post([this] {
+           auto project = workspace_.current_project();
+           if (project && place_of(project->id).storage == "own") push(*project);
+           else send_state();
+         });
+       }},
+  };
 }
 
 VersionHistory* HistoryModule::history_of(const Project& project, std::string& error) {

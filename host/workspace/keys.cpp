@@ -133,29 +133,29 @@ void KeysModule::shutdown() {
   if (poller_.joinable()) poller_.join();
 }
 
-bool KeysModule::handle(const json& m) {
-  const std::string type = m["type"];
-  auto text = [&](const char* key) {
-    auto it = m.find(key);
-    return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+Handlers KeysModule::handlers() {
+  Handler show_value = [this](const json& m) {
+    worker_.post([this, name = text_field(m, "name")] { reveal(name); });
   };
-  if (type == "shell.envWatch") {
-    watch(m.value("on", false) == true);
-  } else if (type == "shell.envReveal" || type == "revealSecret") {
-    worker_.post([this, name = text("name")] { reveal(name); });
-  } else if (type == "shell.envSet") {
-    worker_.post([this, name = text("name"), value = m.value("value", json()),
-                  file = text("file")] { set(name, value, file); });
-  } else if (type == "shell.envDelete") {
-    worker_.post([this, name = text("name")] { remove(name); });
-  } else if (type == "shell.envRestore") {
-    worker_.post([this, name = text("name")] { restore(name); });
-  } else if (type == "shell.envIgnore") {
-    worker_.post([this] { ignore(); });
-  } else {
-    return false;
-  }
-  return true;
+  return {
+      {"shell.envWatch", [](const json& m) { watch(m.value("on", false) == true); }},
+      {"shell.envReveal", show_value},
+      {"revealSecret", show_value},
+      {"shell.envSet",
+       [this](const json& m) {
+         worker_.post([this, name = text_field(m, "name"), value = m.value("value", json()),
+                       file = text_field(m, "file")] { set(name, value, file); });
+       }},
+      {"shell.envDelete",
+       [this](const json& m) {
+         worker_.post([this, name = text_field(m, "name")] { remove(name); });
+       }},
+      {"shell.envRestore",
+       [this](const json& m) {
+         worker_.post([this, name = text_field(m, "name")] { restore(name); });
+       }},
+      {"shell.envIgnore", [this](const json&) { worker_.post([this] { ignore(); }); }},
+  };
 }
 
 void KeysModule::project_changed(const std::optional<Project>&) {

@@ -38,20 +38,19 @@ Size measure(const fs::path& root) {
 
 }  // namespace
 
-bool ProjectDeleteModule::handle(const json& m) {
-  const std::string type = m["type"];
-  auto text = [&](const char* key) {
-    auto it = m.find(key);
-    return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+Handlers ProjectDeleteModule::handlers() {
+  return {
+      {"project.deletePlan",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path")] { plan(path); });
+       }},
+      {"project.delete",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path"), confirm = text_field(m, "confirm")] {
+           remove(path, confirm);
+         });
+       }},
   };
-  if (type == "project.deletePlan") {
-    worker_.post([this, path = text("path")] { plan(path); });
-  } else if (type == "project.delete") {
-    worker_.post([this, path = text("path"), confirm = text("confirm")] { remove(path, confirm); });
-  } else {
-    return false;
-  }
-  return true;
 }
 
 void ProjectDeleteModule::plan(const std::string& path) {

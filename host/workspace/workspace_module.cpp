@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/fields.h"
 #include "base/log.h"
 #include "base/notice.h"
 #include "base/paths.h"
@@ -13,14 +14,7 @@ namespace zhost {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string text_field(const json& m, const char* key) {
-  auto it = m.find(key);
-  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 WorkspaceModule::WorkspaceModule(Outbox& out, Worker& worker, const fs::path& data,
                                  Settings& settings, AtRest& at_rest)
@@ -57,63 +51,85 @@ void WorkspaceModule::forget_project(const fs::path& root) {
   worker_.post([this, root] { remove_project(root.string()); });
 }
 
-bool WorkspaceModule::handle(const json& m) {
-  const std::string type = m["type"];
-  const std::string id = text_field(m, "id");
-  if (type == "shell.ready") {
-    worker_.post([this] {
-      send_projects();
-      send_sessions();
-      warn_if_missing();
-    });
-    return true;
-  }
-  if (type == "ready") {
-    worker_.post([this] {
-      send_workspace();
-      send_tabs();
-      show_active();
-      // Damaged files found so far, and any found later, show in the chat once it listens.
-      on_damaged([this](const std::string& text) { notice_error(out_, text); });
-    });
-    return true;
-  }
-  if (type == "newTab") {
-    worker_.post([this] { new_tab(); });
-  } else if (type == "switchTab") {
-    worker_.post([this, id] { switch_tab(id); });
-  } else if (type == "closeTab") {
-    worker_.post([this, id] { close_tab(id); });
-  } else if (type == "rename") {
-    worker_.post([this, title = text_field(m, "title")] { rename("", title); });
-  } else if (type == "shell.renameSession") {
-    worker_.post([this, id, title = text_field(m, "title")] { rename(id, title); });
-  } else if (type == "deleteSession" || type == "shell.deleteSession") {
+Handlers WorkspaceModule::handlers() {
+  Handler delete_session = [this](const json& m) {
+    const std::string id = text_field(m, "id");
     worker_.post([this, id] { delete_conversation(id); });
-  } else if (type == "openSession") {
-    worker_.post([this, id] { open_session(id, ""); });
-  } else if (type == "shell.openSession") {
-    worker_.post([this, id, path = text_field(m, "path")] { open_session(id, path); });
-  } else if (type == "fork") {
-    worker_.post([this, ts = text_field(m, "ts")] { fork(ts); });
-  } else if (type == "history") {
-    worker_.post([this] { send_chat_sessions(); });
-  } else if (type == "shell.newProject") {
-    worker_.post([this] { new_project(); });
-  } else if (type == "shell.openProject") {
-    worker_.post([this, path = text_field(m, "path")] { open_project(path); });
-  } else if (type == "shell.removeProject") {
-    worker_.post([this, path = text_field(m, "path")] { remove_project(path); });
-  } else if (type == "shell.renameProject") {
-    worker_.post([this, path = text_field(m, "path"), name = text_field(m, "name")] {
-      rename_project(path, name);
-    });
-  } else if (type == "shell.listSessions") {
-    worker_.post([this, path = text_field(m, "path")] { list_sessions(path); });
-  } else {
-    return false;
-  }
-  return true;
+  };
+  return {
+      {"shell.ready",
+       [this](const json&) {
+         worker_.post([this] {
+           send_projects();
+           send_sessions();
+           warn_if_missing();
+         });
+       }},
+      {"ready",
+       [this](const json&) {
+         worker_.post([this] {
+           send_workspace();
+           send_tabs();
+           show_active();
+           // Damaged files found so far, and any found later, show in the chat once it listens.
+           on_damaged([this](const std::string& text) { notice_error(out_, text); });
+         });
+       }},
+      {"newTab", [this](const json&) { worker_.post([this] { new_tab(); }); }},
+      {"switchTab",
+       [this](const json& m) {
+         const std::string id = text_field(m, "id");
+         worker_.post([this, id] { switch_tab(id); });
+       }},
+      {"closeTab",
+       [this](const json& m) {
+         const std::string id = text_field(m, "id");
+         worker_.post([this, id] { close_tab(id); });
+       }},
+      {"rename",
+       [this](const json& m) {
+         worker_.post([this, title = text_field(m, "title")] { rename("", title); });
+       }},
+      {"shell.renameSession",
+       [this](const json& m) {
+         const std::string id = text_field(m, "id");
+         worker_.post([this, id, title = text_field(m, "title")] { rename(id, title); });
+       }},
+      {"deleteSession", delete_session},
+      {"shell.deleteSession", delete_session},
+      {"openSession",
+       [this](const json& m) {
+         const std::string id = text_field(m, "id");
+         worker_.post([this, id] { open_session(id, ""); });
+       }},
+      {"shell.openSession",
+       [this](const json& m) {
+         const std::string id = text_field(m, "id");
+         worker_.post([this, id, path = text_field(m, "path")] { open_session(id, path); });
+       }},
+      {"fork",
+       [this](const json& m) { worker_.post([this, ts = text_field(m, "ts")] { fork(ts); }); }},
+      {"history", [this](const json&) { worker_.post([this] { send_chat_sessions(); }); }},
+      {"shell.newProject", [this](const json&) { worker_.post([this] { new_project(); }); }},
+      {"shell.openProject",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path")] { open_project(path); });
+       }},
+      {"shell.removeProject",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path")] { remove_project(path); });
+       }},
+      {"shell.renameProject",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path"), name = text_field(m, "name")] {
+           rename_project(path, name);
+         });
+       }},
+      {"shell.listSessions",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path")] { list_sessions(path); });
+       }},
+  };
 }
 
 // Workspace, from any thread.

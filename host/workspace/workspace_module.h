@@ -35,7 +35,7 @@ class WorkspaceModule : public Module, public Workspace {
   // The project was deleted: it leaves the list and, when current, the window.
   void forget_project(const std::filesystem::path& root);
 
-  bool handle(const json& message) override;
+  Handlers handlers() override;
 
   std::optional<Project> current_project() const override;
   std::string current_conversation() const override;

@@ -486,7 +486,7 @@ TEST_F(AgentTurn, ModelsContextAndTheKeyFromTheKeychain) {
             std::string::npos);
 
   native.secrets["model.key"] = "sesame";
-  EXPECT_FALSE(agent->handle({{"type", "ready"}})) << "others answer `ready` too";
+  EXPECT_TRUE(agent->handle({{"type", "ready"}}));
   json models = out.wait_for(
       [](const json& m) { return m.value("type", "") == "models" && !m["items"].empty(); });
   ASSERT_FALSE(models.is_null());
