@@ -13,6 +13,7 @@
 #include "agent/agent_module.h"
 #include "agent/connectors.h"
 #include "agent/connectors_module.h"
+#include "agent/secret_hold.h"
 #include "base/log.h"
 #include "base/outbox.h"
 #include "base/page_log.h"
@@ -118,6 +119,14 @@ int main() {
   router.add(*connectors_module);
   agent_options.connectors = &connectors;
   auto agent = zhost::agent::make_agent_module(out, rpc, workspace, agent_options);
+  // Every chat message passes the key check before the agent sees it.
+  zhost::agent::SecretHoldModule secret_hold(
+      out, services, workspace,
+      [&keys](const zhost::Project& project, const std::string& name, const std::string& value) {
+        return keys.save_key(project, name, value);
+      },
+      [&agent](const zhost::json& send) { agent->handle(send); });
+  router.add(secret_hold);
   router.add(*agent);
   // "Исправить агентом" becomes a task in the conversation on screen, as if typed there.
   zhost::publish::PublishModule publishing(
