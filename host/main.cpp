@@ -114,6 +114,11 @@ int main() {
     return values;
   };
   agent_options.user_profile = [&account] { return account.profile_for_agent(); };
+  agent_options.outside = {
+      [outside = data / "outside.json"] { return zhost::outside_folders(outside); },
+      [outside = data / "outside.json"](const fs::path& folder) {
+        return zhost::remember_outside_folder(outside, folder);
+      }};
   zhost::agent::Connectors connectors(data, rpc);
   auto connectors_module = zhost::agent::make_connectors_module(out, rpc, connectors);
   router.add(*connectors_module);

@@ -382,6 +382,7 @@ TurnOutcome AgentModule::run_task(Conversation& c, const Project& project,
   deps.held_secrets = options_.held_secrets;
   deps.user_profile = options_.user_profile;
   deps.connectors = options_.connectors;
+  deps.outside = options_.outside;
   auto began = std::chrono::steady_clock::now();
   TurnOutcome outcome = run_turn(deps, project, c.sid, request, stop);
   if (outcome.changed_files)

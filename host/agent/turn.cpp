@@ -378,8 +378,8 @@ bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
   } else if (name == "propose_plan" && planning_ && !agreed_) {
     outcome = propose(args);
   } else if (const ConnectorTool* outside = connectors_ ? connectors_->find(name) : nullptr) {
-    CallContext ctx{feed_,   deps_.cards,          stop_,   project_.root, modes(),
-                    grants_, deps_.command_limits, secrets_};
+    CallContext ctx{feed_,   deps_.cards,          stop_,    project_.root, modes(),
+                    grants_, deps_.command_limits, secrets_, &deps_.outside};
     outcome = run_connector_call(ctx, *connectors_, *outside, args);
   } else if (!is_known_tool(name)) {
     outcome.result = ToolResult::failure("неизвестный инструмент «" + name + "»");
@@ -387,8 +387,8 @@ bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
                  ". Доступны: list_dir, read_file, grep_files, ask_user, write_file, edit_file, "
                  "run_command.";
   } else {
-    CallContext ctx{feed_,   deps_.cards,          stop_,   project_.root, modes(),
-                    grants_, deps_.command_limits, secrets_};
+    CallContext ctx{feed_,   deps_.cards,          stop_,    project_.root, modes(),
+                    grants_, deps_.command_limits, secrets_, &deps_.outside};
     outcome = run_tool_call(ctx, name, args);
   }
   // The output is cleaned of every key the project has now, before anything shows or keeps it.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <algorithm>
 
+#include <mutex>
 #include <thread>
 
 #include "agent/agent_module.h"
@@ -406,6 +407,60 @@ TEST_F(AgentTurn, UntrustedCallsEndAsFailedStepsNeverOutsideTheProject) {
             t["text"].get<std::string>().rfind("Вызов инструмента пришёл в неверном виде", 0) == 0;
   }
   EXPECT_TRUE(noted);
+}
+
+TEST_F(AgentTurn, ReadsInAnAllowedOutsideFolderAndAsksForAnyOther) {
+  const fs::path docs = tmp.path() / "docs";
+  const fs::path notes = tmp.path() / "notes";
+  testing::write_file(docs / "brief.txt", "бриф клиента\n");
+  testing::write_file(notes / "todo.txt", "список дел\n");
+  std::vector<std::string> allowed = {docs.string()};
+  std::mutex allowed_mutex;
+  AgentOptions options;
+  options.outside = {[&] {
+                       std::lock_guard lock(allowed_mutex);
+                       return allowed;
+                     },
+                     [&](const fs::path& folder) {
+                       std::lock_guard lock(allowed_mutex);
+                       allowed.push_back(folder.string());
+                       return done();
+                     }};
+  start({{"replies",
+          {{{"calls", {call("read_file", {{"path", (docs / "brief.txt").string()}})}}},
+           {{"calls", {call("list_dir", {{"path", notes.string()}})}}},
+           {{"calls", {call("read_file", {{"path", (notes / "todo.txt").string()}})}}},
+           {{"calls", {call("read_file", {{"path", (docs / ".." / "secret.txt").string()}})}}},
+           {{"content", "Прочитал"}}}}},
+        options);
+  testing::write_file(tmp.path() / "secret.txt", "не для модели\n");
+  task("Прочитай бриф");
+  // The allowed folder is read at once; the other one asks, and "always" keeps it.
+  json card = nth("approval", 1);
+  ASSERT_FALSE(card.is_null());
+  EXPECT_EQ(card["tool"], "list_dir");
+  EXPECT_NE(card["action"].get<std::string>().find("вне проекта"), std::string::npos);
+  EXPECT_EQ(card["detail"], notes.string());
+  EXPECT_EQ(card["choices"][0]["id"], "always");
+  EXPECT_EQ(card["choices"][0]["label"], "Всегда для этой папки");
+  reply_card(card, "always");
+  json refusal = nth("approval", 2);
+  ASSERT_FALSE(refusal.is_null());
+  EXPECT_EQ(refusal["detail"], tmp.path().string());
+  reply_card(refusal, "deny");
+  ASSERT_FALSE(finished().is_null());
+
+  auto done = out.of_type("stepDone");
+  ASSERT_EQ(done.size(), 4u);
+  EXPECT_EQ(done[0]["ok"], true);
+  EXPECT_NE(done[0]["text"].get<std::string>().find("бриф клиента"), std::string::npos);
+  EXPECT_EQ(done[1]["ok"], true);
+  EXPECT_NE(done[1]["text"].get<std::string>().find("todo.txt"), std::string::npos);
+  EXPECT_EQ(done[2]["ok"], true) << "the folder kept with «always» asks no more";
+  EXPECT_EQ(done[3]["ok"], false);
+  EXPECT_EQ(out.of_type("approval").size(), 2u);
+  EXPECT_EQ(allowed, (std::vector<std::string>{docs.string(), notes.string()}));
+  EXPECT_EQ(server->requests().back().dump().find("не для модели"), std::string::npos);
 }
 
 TEST_F(AgentTurn, EndlessCallsStopAtTheStepLimit) {
