@@ -17,6 +17,7 @@
 #include "agent/turn_feed.h"
 #include "agent/voice_input.h"
 #include "base/log.h"
+#include "base/notice.h"
 #include "base/text.h"
 #include "workspace/conversations.h"
 
@@ -52,6 +53,7 @@ class AgentModule : public Module {
 
  private:
   void send(const json& m);
+  void mark_plan(const std::string& plan_id, const json& fields);
   std::shared_ptr<Conversation> conversation(const std::string& sid,
                                              const std::optional<Project>& project);
   void take_message(const json& m);
@@ -125,6 +127,18 @@ bool AgentModule::handle(const json& m) {
     }
     return true;
   }
+  if (type == "planRun" || type == "planVerdict") {
+    // Kept with the stored plan card, so a restored card shows the choice instead of buttons.
+    json fields = type == "planRun"
+                      ? json{{"run", m.value("auto", false) == true ? "auto" : "ask"}}
+                      : json{{"verdict", text_field(m, "verdict") == "bad" ? "bad" : "good"}};
+    spawn([this, plan_id = text_field(m, "planId"), fields] { mark_plan(plan_id, fields); });
+    return true;
+  }
+  if (type == "topup") {
+    send({{"type", "note"}, {"text", with_no_service("Лимит расходов здесь не пополняется.")}});
+    return true;
+  }
   if (type == "voice") {
     // The page waits with its strip showing "Расшифровываю…": every path answers.
     spawn([this, m] { send(transcribe_voice(models_, m)); });
@@ -159,6 +173,15 @@ bool AgentModule::handle(const json& m) {
 }
 
 void AgentModule::send(const json& m) { out_.send(m); }
+
+void AgentModule::mark_plan(const std::string& plan_id, const json& fields) {
+  auto project = workspace_.current_project();
+  if (!project) return;
+  const std::string sid = workspace_.current_conversation();
+  Status marked = workspace_.conversations().mark_plan(project->id, sid, plan_id, fields);
+  if (!marked.ok())
+    log_line("агент: отметка плана " + plan_id + " не сохранилась: " + marked.error);
+}
 
 std::shared_ptr<Conversation> AgentModule::conversation(const std::string& sid,
                                                         const std::optional<Project>& project) {
