@@ -14,6 +14,7 @@
 #include "agent/connectors.h"
 #include "agent/connectors_module.h"
 #include "agent/secret_hold.h"
+#include "base/at_rest.h"
 #include "base/log.h"
 #include "base/outbox.h"
 #include "base/page_log.h"
@@ -53,8 +54,9 @@ int main() {
   zhost::Worker services("службы");         // requests that wait for the application's services
   zhost::Worker history_worker("история");  // versions and transfers, which may take a while
   zhost::Settings settings(data / "settings.json");
-  zhost::WorkspaceModule workspace(out, worker, data, settings);
-  zhost::AccountModule account(out, worker, workspace, data);
+  zhost::AtRest at_rest(rpc);  // conversations and the profile, sealed with a keychain key
+  zhost::WorkspaceModule workspace(out, worker, data, settings, at_rest);
+  zhost::AccountModule account(out, worker, workspace, data, at_rest);
   zhost::SettingsModule settings_module(out, worker, settings);
   zhost::FilesModule files(out, worker, workspace);
   zhost::AppsModule apps(out, services, rpc);

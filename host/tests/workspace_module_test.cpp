@@ -20,7 +20,7 @@ TEST(WorkspaceModule, FirstTaskCreatesTheProjectFolderAndKeepsTheConversation) {
   Recorder out;
   Worker worker("test");
   Settings settings(home.home() / "data" / "settings.json");
-  WorkspaceModule workspace(out, worker, home.home() / "data", settings);
+  WorkspaceModule workspace(out, worker, home.home() / "data", settings, AtRest::unkeyed());
   workspace.attach({&workspace});
 
   EXPECT_FALSE(workspace.current_project());

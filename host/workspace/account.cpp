@@ -14,6 +14,8 @@ namespace zhost {
 
 namespace {
 
+constexpr std::uintmax_t kProfileLimit = 1024 * 1024;
+
 constexpr const char* kUsageText = "Расход: локальная модель — бесплатно";
 
 json usage() {
@@ -147,9 +149,10 @@ json AccountModule::memory_settings() const {
 
 std::string AccountModule::profile_for_agent() const {
   if (!memory_settings()["enabled"].get<bool>()) return "";
-  auto profile = read_file(profile_, 1024 * 1024);
-  return profile.ok() ? *profile.value : "";
+  return profile();
 }
+
+std::string AccountModule::profile() const { return at_rest_.read(profile_, kProfileLimit).text; }
 
 // The memory lives on this computer only: "enabled" decides whether the agent is given the
 // profile; there is no cloud to be online.
@@ -158,7 +161,7 @@ void AccountModule::memory(const json& m) {
   json answer = {{"type", "shell.memory"}, {"signedIn", true}, {"online", false}};
   if (type == "memory.saveProfile") {
     std::string text = m.value("text", json()).is_string() ? m["text"].get<std::string>() : "";
-    Status saved = write_atomic(profile_, text, 0600);
+    Status saved = at_rest_.write(profile_, text);
     if (saved.ok()) answer["saved"] = true;
     else answer["error"] = "Профиль не сохранился: " + saved.error;
   } else if (type == "memory.settings") {
@@ -174,8 +177,7 @@ void AccountModule::memory(const json& m) {
     else answer["deleted"] = true;
   }
   answer["settings"] = memory_settings();
-  auto profile = read_file(profile_, 1024 * 1024);
-  answer["profile"] = profile.ok() ? *profile.value : "";
+  answer["profile"] = profile();
   out_.send(answer);
 }
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <set>
 
-#include "base/atomic_file.h"
+#include "base/at_rest.h"
 #include "base/stored_damage.h"
 #include "base/text.h"
 
@@ -85,6 +85,7 @@ std::optional<Conversation> from_json(const json& v, const std::string& id, Stor
 
 struct ConversationStore::Impl {
   fs::path folder;
+  AtRest* at_rest = nullptr;
   mutable std::mutex mutex;
   // Conversations by project, read from disk the first time a project is asked for.
   mutable std::map<std::string, std::map<std::string, Conversation>> projects;
@@ -101,8 +102,8 @@ struct ConversationStore::Impl {
       if (file.extension() != ".json") continue;
       std::string id = file.stem().string();
       if (!safe_id(id)) continue;
-      json stored = read_json_or(file, json());
-      if (stored.is_null()) continue;  // unreadable: logged, or set aside as damaged
+      json stored = at_rest->read_json(file);
+      if (stored.is_null()) continue;  // unreadable or locked: logged, or set aside as damaged
       StoredFields fields(file);
       if (auto c = from_json(stored, id, fields)) loaded[id] = std::move(*c);
     }
@@ -110,7 +111,7 @@ struct ConversationStore::Impl {
   }
 
   Status store(const std::string& project_id, const Conversation& c) {
-    return write_json_atomic(folder / project_id / (c.info.id + ".json"), to_json(c));
+    return at_rest->write(folder / project_id / (c.info.id + ".json"), to_json(c).dump());
   }
 
   // The conversation to change, created in memory when new (stored by the caller).
@@ -150,8 +151,10 @@ struct ConversationStore::Impl {
   }
 };
 
-ConversationStore::ConversationStore(fs::path folder) : impl_(std::make_unique<Impl>()) {
+ConversationStore::ConversationStore(fs::path folder, AtRest& at_rest)
+    : impl_(std::make_unique<Impl>()) {
   impl_->folder = std::move(folder);
+  impl_->at_rest = &at_rest;
 }
 
 ConversationStore::~ConversationStore() = default;

@@ -23,11 +23,11 @@ std::string text_field(const json& m, const char* key) {
 }  // namespace
 
 WorkspaceModule::WorkspaceModule(Outbox& out, Worker& worker, const fs::path& data,
-                                 Settings& settings)
+                                 Settings& settings, AtRest& at_rest)
     : out_(out),
       worker_(worker),
       settings_(settings),
-      store_(data / "conversations"),
+      store_(data / "conversations", at_rest),
       list_(data / "workspace.json") {
   active_locked();
 }

@@ -21,7 +21,7 @@ class WorkspaceModule : public Module, public Workspace {
                                           const std::string& author)>;
 
   WorkspaceModule(Outbox& out, Worker& worker, const std::filesystem::path& data,
-                  Settings& settings);
+                  Settings& settings, AtRest& at_rest);
 
   // Every module of the host: told of project changes and asked for conversation states.
   void attach(std::vector<Module*> modules);

@@ -5,7 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { pageHost, secretService, sleep, startWithRealHost } from './pane-helpers.mjs';
+import { pageHost, sleep, startWithRealHost } from './pane-helpers.mjs';
+import { secretService } from './secret-service.mjs';
 
 const rows = `[...document.querySelectorAll('#vcsList .vcs-v')].map((v) => v.querySelector('.vcs-row-v').textContent)`;
 const waitRows = (app, cond) => app.page.waitFor(`((r) => ${cond})(${rows})`, 20000);

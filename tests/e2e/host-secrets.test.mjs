@@ -8,7 +8,8 @@ import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'n
 import { join } from 'node:path';
 import { startApp } from './harness.mjs';
 import { buildDir, frontendDir, modelServer } from './model-server.mjs';
-import { pageHost, secretService } from './pane-helpers.mjs';
+import { pageHost } from './pane-helpers.mjs';
+import { secretService } from './secret-service.mjs';
 
 const KEY = 'sk-proj-Zq81Lm0Xv72Wc39Pn46Rt05Yb18Hd';
 const TOKEN = 'ghp_Kd82Jf71Lx09Qm36Wn45Er12Ty78Ui90Op';

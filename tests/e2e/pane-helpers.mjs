@@ -1,7 +1,6 @@
 // Helpers of the preview and code pane tests: local sites for the preview frame, evaluation
-// inside that frame, keys the editor understands, the real host with a record of what the window
-// sent it, and a private Secret Service for the keychain.
-import { spawn } from 'node:child_process';
+// inside that frame, keys the editor understands, and the real host with a record of what the
+// window sent it.
 import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -87,24 +86,6 @@ export async function pressKey(app, key, code, keyCode, modifiers = 0) {
 export const withModule = (file, use) => `import('./app/${file}').then((m) => ${use})`;
 
 export const pageHost = (app, msg) => app.page.eval(withModule('host-link.js', `m.toHost(${JSON.stringify(msg)})`));
-
-// A private D-Bus session with an unlocked Secret Service, as the native tests use.
-export async function secretService() {
-  const child = spawn('dbus-run-session', ['--', 'sh', '-c',
-    'printf %s throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/null; '
-    + 'gdbus wait --session --timeout 10 org.freedesktop.secrets && echo "BUS=$DBUS_SESSION_BUS_ADDRESS" && exec sleep 600'],
-  { detached: true, stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, HOME: process.env.TMPDIR || '/tmp' } });
-  let out = '';
-  const address = await new Promise((resolve, reject) => {
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/BUS=(\S+)/);
-      if (m) resolve(m[1]);
-    });
-    child.on('exit', () => reject(new Error(`no Secret Service: ${out}`)));
-  });
-  return { address, stop: () => { try { process.kill(-child.pid, 'SIGTERM'); } catch { /* gone */ } } };
-}
 
 // The reference host, with every line the window writes to it kept in a file: tests assert on
 // messages the host itself does not answer.
