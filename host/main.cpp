@@ -13,6 +13,7 @@
 #include "agent/agent_module.h"
 #include "agent/connectors.h"
 #include "agent/connectors_module.h"
+#include "agent/secret_hold.h"
 #include "base/at_rest.h"
 #include "base/log.h"
 #include "base/outbox.h"
@@ -112,11 +113,28 @@ int main() {
     return values;
   };
   agent_options.user_profile = [&account] { return account.profile_for_agent(); };
+  agent_options.outside = {
+      [outside = data / "outside.json"] { return zhost::outside_folders(outside); },
+      [outside = data / "outside.json"](const fs::path& folder) {
+        return zhost::remember_outside_folder(outside, folder);
+      }};
   zhost::agent::Connectors connectors(data, rpc);
   auto connectors_module = zhost::agent::make_connectors_module(out, rpc, connectors);
   router.add(*connectors_module);
   agent_options.connectors = &connectors;
-  auto agent = zhost::agent::make_agent_module(out, rpc, workspace, agent_options);
+  std::unique_ptr<zhost::Module> agent;
+  // Every chat message passes the key check before the agent takes it.
+  zhost::agent::SecretHoldModule secret_hold(
+      out, services, workspace,
+      [&keys](const zhost::Project& project, const std::string& name, const std::string& value) {
+        return keys.save_key(project, name, value);
+      },
+      [&agent](const zhost::json& send) { agent->handle(send); });
+  agent_options.hold_back = [&secret_hold](const zhost::json& send) {
+    return secret_hold.holds(send);
+  };
+  agent = zhost::agent::make_agent_module(out, rpc, workspace, agent_options);
+  router.add(secret_hold);
   router.add(*agent);
   // "Исправить агентом" becomes a task in the conversation on screen, as if typed there.
   zhost::publish::PublishModule publishing(

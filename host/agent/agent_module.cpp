@@ -18,6 +18,7 @@
 #include "agent/voice_input.h"
 #include "base/fields.h"
 #include "base/log.h"
+#include "base/notice.h"
 #include "base/text.h"
 #include "workspace/conversations.h"
 
@@ -49,6 +50,7 @@ class AgentModule : public Module {
  private:
   void answer_agreement(const json& m, bool agree);
   void send(const json& m);
+  void mark_plan(const std::string& plan_id, const json& fields);
   std::shared_ptr<Conversation> conversation(const std::string& sid,
                                              const std::optional<Project>& project);
   void take_message(const json& m);
@@ -91,7 +93,10 @@ class AgentModule : public Module {
 
 Handlers AgentModule::handlers() {
   return {
-      {"send", [this](const json& m) { take_message(m); }},
+      {"send",
+       [this](const json& m) {
+         if (!options_.hold_back || !options_.hold_back(m)) take_message(m);
+       }},
       {"stop", [this](const json&) { stop_current(); }},
       {"cardReply",
        [this](const json& m) {
@@ -104,6 +109,22 @@ Handlers AgentModule::handlers() {
        }},
       {"agree", [this](const json& m) { answer_agreement(m, true); }},
       {"agreeCancel", [this](const json& m) { answer_agreement(m, false); }},
+      // Kept with the stored plan card, so a restored card shows the choice instead of buttons.
+      {"planRun",
+       [this](const json& m) {
+         json fields = {{"run", m.value("auto", false) == true ? "auto" : "ask"}};
+         spawn([this, id = text_field(m, "planId"), fields] { mark_plan(id, fields); });
+       }},
+      {"planVerdict",
+       [this](const json& m) {
+         json fields = {{"verdict", text_field(m, "verdict") == "bad" ? "bad" : "good"}};
+         spawn([this, id = text_field(m, "planId"), fields] { mark_plan(id, fields); });
+       }},
+      {"topup",
+       [this](const json&) {
+         send(
+             {{"type", "note"}, {"text", with_no_service("Лимит расходов здесь не пополняется.")}});
+       }},
       {"voice",
        [this](const json& m) {
          // The page waits with its strip showing "Расшифровываю…": every path answers.
@@ -143,6 +164,15 @@ void AgentModule::answer_agreement(const json& m, bool agree) {
 }
 
 void AgentModule::send(const json& m) { out_.send(m); }
+
+void AgentModule::mark_plan(const std::string& plan_id, const json& fields) {
+  auto project = workspace_.current_project();
+  if (!project) return;
+  const std::string sid = workspace_.current_conversation();
+  Status marked = workspace_.conversations().mark_plan(project->id, sid, plan_id, fields);
+  if (!marked.ok())
+    log_line("агент: отметка плана " + plan_id + " не сохранилась: " + marked.error());
+}
 
 std::shared_ptr<Conversation> AgentModule::conversation(const std::string& sid,
                                                         const std::optional<Project>& project) {
@@ -366,6 +396,7 @@ TurnOutcome AgentModule::run_task(Conversation& c, const Project& project,
   deps.held_secrets = options_.held_secrets;
   deps.user_profile = options_.user_profile;
   deps.connectors = options_.connectors;
+  deps.outside = options_.outside;
   auto began = std::chrono::steady_clock::now();
   TurnOutcome outcome = run_turn(deps, project, c.sid, request, stop);
   if (outcome.changed_files)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "agent/outside_reads.h"
 #include "base/module.h"
 
 namespace zhost::agent {
@@ -28,6 +29,10 @@ struct AgentOptions {
   std::function<std::string()> user_profile;
   // The connectors whose tools a task may use; may be null.
   Connectors* connectors = nullptr;
+  // Folders outside projects that the read tools may open.
+  OutsideAccess outside;
+  // Sees each chat message first; true when it kept the message back (a key in it). May be empty.
+  std::function<bool(const json& send)> hold_back;
 };
 
 std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native, Workspace& workspace,

@@ -174,6 +174,14 @@ json subtask_message(const std::string& plan_id, const PlanSubtask& s, const std
   return {{"type", "subtask"}, {"planId", plan_id}, {"subtask", record}};
 }
 
+json offer_message(const PlanProposal& p, std::size_t unfinished) {
+  if (unfinished >= p.subtasks.size()) return {{"type", "offer"}, {"publish", true}, {"text", ""}};
+  std::string left;
+  for (std::size_t i = unfinished; i < p.subtasks.size(); ++i)
+    left += (left.empty() ? "" : ", ") + std::string("«") + p.subtasks[i].title + "»";
+  return {{"type", "offer"}, {"publish", false}, {"text", "Не доделано: " + left}};
+}
+
 std::string agreed_for_model(const PlanProposal& p, const json& answers) {
   std::string text =
       "Пользователь согласовал план. Шаги будут приходить по одному; делай только названный "

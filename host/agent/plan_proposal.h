@@ -37,6 +37,10 @@ json questions_message(const PlanProposal& p, const std::string& plan_id);
 json subtask_message(const std::string& plan_id, const PlanSubtask& s, const std::string& status,
                      const std::string& model, const std::string& tail = "");
 
+// The end of a plan's run for the chat (`offer`): ready to publish when every subtask passed,
+// else what is left from the subtask at `unfinished` on.
+json offer_message(const PlanProposal& p, std::size_t unfinished);
+
 // What the model reads after the agreement: the user's answers by question.
 std::string agreed_for_model(const PlanProposal& p, const json& answers);
 // The model's instruction for one subtask.

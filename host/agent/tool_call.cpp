@@ -5,6 +5,7 @@
 #include "agent/file_tools.h"
 #include "agent/tool_args.h"
 #include "agent/utf8.h"
+#include "base/log.h"
 #include "base/text.h"
 
 namespace zhost::agent {
@@ -108,6 +109,36 @@ CallOutcome ask_user(CallContext& ctx, const json& args) {
   return {{true, shown, model, std::nullopt}};
 }
 
+ToolResult read_tool(const fs::path& root, const std::string& tool, const json& args) {
+  if (tool == "list_dir") return list_dir(root, args);
+  if (tool == "read_file") return read_file(root, args);
+  return grep_files(root, args);
+}
+
+// A read outside the project: at once in an allowed folder; elsewhere the user may open the
+// folder for good, and nothing is read without that.
+CallOutcome read_outside(CallContext& ctx, const std::string& tool, json args,
+                         const OutsidePlace& place) {
+  if (!place.allowed) {
+    auto reply =
+        ask_card(ctx, {{"type", "approval"},
+                       {"tool", tool},
+                       {"action", "прочитать папку вне проекта"},
+                       {"detail", place.folder.string()},
+                       {"choices",
+                        {{{"id", "always"}, {"label", "Всегда для этой папки"}, {"primary", true}},
+                         {{"id", "deny"}, {"label", "Нет"}}}},
+                       {"stage", "Жду разрешения"}});
+    if (!reply) return {ToolResult::failure("Прервано"), true};
+    if (reply->choice != "always") return {refused(*reply), false, true};
+    // The user said yes: this read goes ahead even if the list could not be written.
+    Status kept = ctx.outside->allow(place.folder);
+    if (!kept.ok()) log_line("агент: папка вне проекта не запомнилась: " + kept.error());
+  }
+  args["path"] = place.item.string();
+  return {read_tool(place.folder, tool, args)};
+}
+
 }  // namespace
 
 CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json& args) {
@@ -173,10 +204,15 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
     return {command_result(run, seconds), run.stopped};
   }
 
-  if (tool == "list_dir") return {list_dir(ctx.root, args)};
-  if (tool == "read_file") return {read_file(ctx.root, args)};
-  if (tool == "grep_files") return {grep_files(ctx.root, args)};
-  return {ToolResult::failure("неизвестный инструмент " + tool)};
+  if (tool != "list_dir" && tool != "read_file" && tool != "grep_files")
+    return {ToolResult::failure("неизвестный инструмент " + tool)};
+  if (ctx.outside && ctx.outside->folders) {
+    auto place =
+        outside_place(ctx.root, ctx.outside->folders(), text_arg(args, "path").value_or(""));
+    if (place && !place->ok()) return {ToolResult::failure(place->error())};
+    if (place) return read_outside(ctx, tool, args, place->value());
+  }
+  return {read_tool(ctx.root, tool, args)};
 }
 
 CallOutcome run_connector_call(CallContext& ctx, ConnectorSession& session,

@@ -8,6 +8,7 @@
 #include "agent/card_broker.h"
 #include "agent/command_runner.h"
 #include "agent/connectors.h"
+#include "agent/outside_reads.h"
 #include "agent/permissions.h"
 #include "agent/secret_guard.h"
 #include "agent/stop_signal.h"
@@ -25,6 +26,7 @@ struct CallContext {
   TaskGrants& grants;  // "allow until the end of the task" answers
   CommandLimits command_limits;
   const SecretGuard& secrets;
+  const OutsideAccess* outside;  // none: nothing outside the project is read
 };
 
 struct CallOutcome {

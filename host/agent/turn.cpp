@@ -105,6 +105,9 @@ class Turn {
   // Runs one call; false when the turn was stopped during it.
   bool call(const ToolCall& call, const std::string& id, json& messages);
   TurnOutcome stopped(const std::string& partial);
+  // Counts what a plan's run spends against the setting `planTokenBudget`: the chat is told
+  // once at 80 % and once when it is used up, and a used-up plan pauses before its next subtask.
+  void spend(long long tokens);
   TurnOutcome ended(bool finished) { return {finished, false, changed_files_}; }
 
   TurnDeps& deps_;
@@ -126,6 +129,8 @@ class Turn {
   std::optional<PlanProposal> plan_;
   std::string plan_id_;
   int round_ = 0;
+  long long plan_tokens_ = 0;
+  enum class Budget { ok, soft, hard } budget_ = Budget::ok;
 };
 
 void Turn::decide_planning() {
@@ -233,6 +238,11 @@ TurnOutcome Turn::run_plan(const ModelEndpoint& ep, std::optional<long long> lim
   feed_.card("plan", plan_message(*plan_, plan_id_, ep.model));
   for (std::size_t i = 0; i < plan_->subtasks.size(); ++i) {
     const PlanSubtask& sub = plan_->subtasks[i];
+    if (budget_ == Budget::hard) {
+      // Paused: what is left stays offered, and the user's next message carries on.
+      feed_.send(offer_message(*plan_, i));
+      return ended(false);
+    }
     feed_.card("subtask", subtask_message(plan_id_, sub, "running", ep.model));
     messages.push_back({{"role", "user"}, {"content", subtask_for_model(*plan_, i)}});
     LoopEnd end = model_loop(ep, limit, budget, messages, steps);
@@ -240,6 +250,7 @@ TurnOutcome Turn::run_plan(const ModelEndpoint& ep, std::optional<long long> lim
       // A stopped plan leaves its row running: the chat marks it interrupted.
       if (!end.outcome.stopped) {
         feed_.card("subtask", subtask_message(plan_id_, sub, "failed", ep.model, "не выполнен"));
+        feed_.send(offer_message(*plan_, i));
       }
       end.outcome.changed_files = changed_files_;
       return end.outcome;
@@ -249,7 +260,30 @@ TurnOutcome Turn::run_plan(const ModelEndpoint& ep, std::optional<long long> lim
     feed_.card("subtask", subtask_message(plan_id_, sub, "passed", ep.model));
     if (last) feed_.final(end.content);
   }
+  feed_.send(offer_message(*plan_, plan_->subtasks.size()));
   return ended(true);
+}
+
+void Turn::spend(long long tokens) {
+  plan_tokens_ += tokens;
+  const json s = deps_.workspace.settings();
+  auto it = s.find("planTokenBudget");
+  if (it == s.end() || !it->is_number_integer()) return;
+  const long long limit = it->get<long long>();
+  if (limit <= 0) return;
+  const Budget now = plan_tokens_ >= limit           ? Budget::hard
+                     : plan_tokens_ * 5 >= limit * 4 ? Budget::soft
+                                                     : Budget::ok;
+  if (now <= budget_) return;
+  budget_ = now;
+  const std::string spent = std::to_string(plan_tokens_) + " из " + std::to_string(limit);
+  feed_.card("budget", {{"type", "budget"},
+                        {"planId", plan_id_},
+                        {"state", now == Budget::hard ? "hard" : "soft"},
+                        {"text", now == Budget::hard
+                                     ? "Лимит токенов плана исчерпан: " + spent +
+                                           ". План на паузе — напишите «продолжай», чтобы доделать."
+                                     : "Потрачено " + spent + " токенов плана."}});
 }
 
 LoopEnd Turn::model_loop(const ModelEndpoint& ep, std::optional<long long> limit,
@@ -293,6 +327,7 @@ LoopEnd Turn::model_loop(const ModelEndpoint& ep, std::optional<long long> limit
     ContextFigures figures{context_parts(system, tools, messages), 0, limit};
     if (reply.value().usage) {
       figures.used = reply.value().usage->total();
+      if (agreed_ && plan_) spend(figures.used);
       json context = {{"type", "context"}, {"used", figures.used}};
       if (limit) context["limit"] = *limit;
       feed_.send(context);
@@ -378,8 +413,8 @@ bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
   } else if (name == "propose_plan" && planning_ && !agreed_) {
     outcome = propose(args);
   } else if (const ConnectorTool* outside = connectors_ ? connectors_->find(name) : nullptr) {
-    CallContext ctx{feed_,   deps_.cards,          stop_,   project_.root, modes(),
-                    grants_, deps_.command_limits, secrets_};
+    CallContext ctx{feed_,   deps_.cards,          stop_,    project_.root, modes(),
+                    grants_, deps_.command_limits, secrets_, &deps_.outside};
     outcome = run_connector_call(ctx, *connectors_, *outside, args);
   } else if (!is_known_tool(name)) {
     outcome.result = ToolResult::failure("неизвестный инструмент «" + name + "»");
@@ -387,8 +422,8 @@ bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
                  ". Доступны: list_dir, read_file, grep_files, ask_user, write_file, edit_file, "
                  "run_command.";
   } else {
-    CallContext ctx{feed_,   deps_.cards,          stop_,   project_.root, modes(),
-                    grants_, deps_.command_limits, secrets_};
+    CallContext ctx{feed_,   deps_.cards,          stop_,    project_.root, modes(),
+                    grants_, deps_.command_limits, secrets_, &deps_.outside};
     outcome = run_tool_call(ctx, name, args);
   }
   // The output is cleaned of every key the project has now, before anything shows or keeps it.

@@ -12,6 +12,7 @@
 #include "agent/command_runner.h"
 #include "agent/connectors.h"
 #include "agent/model_access.h"
+#include "agent/outside_reads.h"
 #include "agent/stop_signal.h"
 #include "base/module.h"
 
@@ -54,6 +55,8 @@ struct TurnDeps {
   std::function<std::string()> user_profile;
   // Connectors whose servers the task starts; none without them.
   Connectors* connectors = nullptr;
+  // Folders outside the project the read tools may open; without them nothing outside is read.
+  OutsideAccess outside;
 };
 
 struct TurnOutcome {

@@ -1,6 +1,7 @@
 #include "workspace/account.h"
 
 #include <cstdlib>
+#include <mutex>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -211,7 +212,13 @@ void AccountModule::send_outside() {
   out_.send({{"type", "shell.outsideGrants"}, {"items", items}});
 }
 
+namespace {
+// The list is changed by the dialog's worker and by the agent's tasks.
+std::mutex outside_mutex;
+}  // namespace
+
 void AccountModule::outside_forget(const json& m) {
+  std::unique_lock lock(outside_mutex);
   std::vector<std::string> kept;
   if (!(m.contains("all") && m["all"] == true)) {
     std::string path = m.value("path", json()).is_string() ? m["path"].get<std::string>() : "";
@@ -219,6 +226,7 @@ void AccountModule::outside_forget(const json& m) {
       if (p != path) kept.push_back(p);
   }
   Status saved = write_atomic(outside_, json(kept).dump(), 0600);
+  lock.unlock();
   if (!saved.ok()) notice_error(out_, "Список папок не сохранился: " + saved.error());
   send_outside();
 }
@@ -232,6 +240,16 @@ std::vector<std::string> outside_folders(const std::filesystem::path& file) {
   for (const json& p : parsed)
     if (p.is_string() && !p.get<std::string>().empty()) out.push_back(p);
   return out;
+}
+
+Status remember_outside_folder(const std::filesystem::path& file,
+                               const std::filesystem::path& folder) {
+  std::lock_guard lock(outside_mutex);
+  std::vector<std::string> list = outside_folders(file);
+  for (const std::string& p : list)
+    if (p == folder.string()) return {};
+  list.push_back(folder.string());
+  return write_atomic(file, json(list).dump(), 0600);
 }
 
 }  // namespace zhost

@@ -22,6 +22,9 @@ LocalUser local_user();
 
 // The folders outside projects that the user let the agent read without asking, as stored.
 std::vector<std::string> outside_folders(const std::filesystem::path& file);
+// Adds a folder (as given: the agent passes its canonical form) to that list, once.
+Status remember_outside_folder(const std::filesystem::path& file,
+                               const std::filesystem::path& folder);
 
 class AccountModule : public Module {
  public:

@@ -219,6 +219,28 @@ Status ConversationStore::rename(const std::string& project_id, const std::strin
   return impl_->change(project_id, id, [&](Conversation& c) { c.info.title = clean; });
 }
 
+namespace {
+bool is_plan_card(const json& entry, const std::string& plan_id) {
+  if (!entry.is_object() || entry.value("kind", json()) != "plan") return false;
+  const json meta = entry.value("meta", json());
+  return meta.is_object() && meta.contains("plan") && meta["plan"].is_object() &&
+         meta["plan"].value("planId", json()) == plan_id;
+}
+}  // namespace
+
+Status ConversationStore::mark_plan(const std::string& project_id, const std::string& id,
+                                    const std::string& plan_id, const json& fields) {
+  auto stored = entries(project_id, id);
+  if (!stored.ok()) return fail(stored.error());
+  if (std::none_of(stored.value().begin(), stored.value().end(),
+                   [&](const json& e) { return is_plan_card(e, plan_id); }))
+    return fail("нет такого плана");
+  return impl_->change(project_id, id, [&](Conversation& c) {
+    for (json& entry : c.entries)
+      if (is_plan_card(entry, plan_id)) entry["meta"].update(fields);
+  });
+}
+
 Status ConversationStore::set_kind(const std::string& project_id, const std::string& id,
                                    const std::string& kind, const json& kind_opts) {
   return impl_->change(project_id, id, [&](Conversation& c) {

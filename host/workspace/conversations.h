@@ -51,6 +51,10 @@ class ConversationStore {
                 const json& entries);
   // Creates the conversation when needed, so a new tab can be named before its first entry.
   Status rename(const std::string& project_id, const std::string& id, const std::string& title);
+  // Merges `fields` into the stored plan card (the `plan` entry whose plan has this id), so the
+  // user's choices on the card come back with it.
+  Status mark_plan(const std::string& project_id, const std::string& id, const std::string& plan_id,
+                   const json& fields);
   Status set_kind(const std::string& project_id, const std::string& id, const std::string& kind,
                   const json& kind_opts);
   Status remove(const std::string& project_id, const std::string& id);

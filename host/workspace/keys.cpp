@@ -269,27 +269,30 @@ void KeysModule::reveal(const std::string& name) {
 void KeysModule::set(const std::string& name, const json& value, const std::string& file) {
   auto project = workspace_.current_project();
   if (!project) return error("Сначала откройте проект.");
-  if (!valid_env_name(name))
-    return error("Имя ключа — латинские заглавные буквы, цифры и «_», например API_KEY.");
   if (!value.is_string()) return error("Нет значения ключа.");
+  Status saved = save_key(*project, name, value.get<std::string>(), file);
+  send_env();
+  if (!saved.ok()) error(saved.error());
+}
+
+Status KeysModule::save_key(const Project& project, const std::string& name,
+                            const std::string& value, const std::string& file) {
+  if (!valid_env_name(name))
+    return fail("Имя ключа — латинские заглавные буквы, цифры и «_», например API_KEY.");
   const std::string target = file == ".env.local" ? ".env.local" : ".env";
-  const fs::path path = project->root / target;
+  const fs::path path = project.root / target;
   std::error_code ec;
   if (fs::is_symlink(fs::symlink_status(path, ec)))
-    return error("Файл " + target + " — ссылка; ключи в него не пишу.");
-  std::string next = set_env(read_small(path), name, value.get<std::string>());
-  Status written = write_atomic(path, next, 0600);
-  if (!written.ok()) return error("Ключ не сохранился: " + written.error());
+    return fail("Файл " + target + " — ссылка; ключи в него не пишу.");
+  Status written = write_atomic(path, set_env(read_small(path), name, value), 0600);
+  if (!written.ok()) return fail("Ключ не сохранился: " + written.error());
   auto copied = native_.call(
-      "secret.set", {{"key", RememberedKeys::keychain_key(project->id, name)}, {"value", value}});
-  if (copied.ok()) {
-    remembered_.add(project->id, name);
-    send_env();
-  } else {
-    send_env();
-    error("Ключ записан в " + target +
-          ", но копия в связку ключей не сохранилась: " + copied.error());
-  }
+      "secret.set", {{"key", RememberedKeys::keychain_key(project.id, name)}, {"value", value}});
+  if (!copied.ok())
+    return fail("Ключ записан в " + target +
+                ", но копия в связку ключей не сохранилась: " + copied.error());
+  remembered_.add(project.id, name);
+  return {};
 }
 
 void KeysModule::remove(const std::string& name) {

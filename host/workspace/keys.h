@@ -45,6 +45,10 @@ class KeysModule : public Module {
 
   // The `shell.env` message for a project (none: the empty view).
   json snapshot(const std::optional<Project>& project) const;
+  // Writes a key into the project's .env (or .env.local), readable by the owner only, and
+  // copies it to the keychain. Blocks on the keychain: never on the input thread.
+  Status save_key(const Project& project, const std::string& name, const std::string& value,
+                  const std::string& file = ".env");
 
  private:
   void send_env();

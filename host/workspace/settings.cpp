@@ -36,11 +36,14 @@ bool allowed(const std::string& key, const json& value) {
     return url.empty() || url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
   }
   if (key == "model") return value.is_string();
+  // Tokens a plan's run may spend (a local model costs no money); absent: no limit.
+  if (key == "planTokenBudget") return value.is_number_integer() && value.get<long long>() > 0;
   return defaults().contains(key) && value.is_boolean();
 }
 
 bool known(const std::string& key) {
-  return defaults().contains(key) || key == "modelUrl" || key == "model";
+  return defaults().contains(key) || key == "modelUrl" || key == "model" ||
+         key == "planTokenBudget";
 }
 
 }  // namespace

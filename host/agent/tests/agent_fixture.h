@@ -103,6 +103,10 @@ class RecordingOutbox : public Outbox {
     std::lock_guard lock(mutex_);
     return messages_;
   }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    messages_.clear();
+  }
   std::vector<json> of_type(const std::string& type) const {
     std::vector<json> out;
     for (const json& m : all()) {
@@ -206,6 +210,10 @@ class FakeWorkspace : public Workspace {
   void set_permission(const std::string& mode) {
     std::lock_guard lock(mutex_);
     settings_["permissionMode"] = mode;
+  }
+  void set_setting(const std::string& key, const json& value) {
+    std::lock_guard lock(mutex_);
+    settings_[key] = value;
   }
   void set_conversation(const std::string& sid) {
     std::lock_guard lock(mutex_);

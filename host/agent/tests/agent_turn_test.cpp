@@ -7,10 +7,12 @@
 #include <unistd.h>
 #include <algorithm>
 
+#include <mutex>
 #include <thread>
 
 #include "agent/agent_module.h"
 #include "agent/model_access.h"
+#include "agent/plan_proposal.h"
 #include "agent_fixture.h"
 #include "scripted_model_server.h"
 
@@ -408,6 +410,60 @@ TEST_F(AgentTurn, UntrustedCallsEndAsFailedStepsNeverOutsideTheProject) {
   EXPECT_TRUE(noted);
 }
 
+TEST_F(AgentTurn, ReadsInAnAllowedOutsideFolderAndAsksForAnyOther) {
+  const fs::path docs = tmp.path() / "docs";
+  const fs::path notes = tmp.path() / "notes";
+  testing::write_file(docs / "brief.txt", "бриф клиента\n");
+  testing::write_file(notes / "todo.txt", "список дел\n");
+  std::vector<std::string> allowed = {docs.string()};
+  std::mutex allowed_mutex;
+  AgentOptions options;
+  options.outside = {[&] {
+                       std::lock_guard lock(allowed_mutex);
+                       return allowed;
+                     },
+                     [&](const fs::path& folder) -> Status {
+                       std::lock_guard lock(allowed_mutex);
+                       allowed.push_back(folder.string());
+                       return {};
+                     }};
+  start({{"replies",
+          {{{"calls", {call("read_file", {{"path", (docs / "brief.txt").string()}})}}},
+           {{"calls", {call("list_dir", {{"path", notes.string()}})}}},
+           {{"calls", {call("read_file", {{"path", (notes / "todo.txt").string()}})}}},
+           {{"calls", {call("read_file", {{"path", (docs / ".." / "secret.txt").string()}})}}},
+           {{"content", "Прочитал"}}}}},
+        options);
+  testing::write_file(tmp.path() / "secret.txt", "не для модели\n");
+  task("Прочитай бриф");
+  // The allowed folder is read at once; the other one asks, and "always" keeps it.
+  json card = nth("approval", 1);
+  ASSERT_FALSE(card.is_null());
+  EXPECT_EQ(card["tool"], "list_dir");
+  EXPECT_NE(card["action"].get<std::string>().find("вне проекта"), std::string::npos);
+  EXPECT_EQ(card["detail"], notes.string());
+  EXPECT_EQ(card["choices"][0]["id"], "always");
+  EXPECT_EQ(card["choices"][0]["label"], "Всегда для этой папки");
+  reply_card(card, "always");
+  json refusal = nth("approval", 2);
+  ASSERT_FALSE(refusal.is_null());
+  EXPECT_EQ(refusal["detail"], tmp.path().string());
+  reply_card(refusal, "deny");
+  ASSERT_FALSE(finished().is_null());
+
+  auto done = out.of_type("stepDone");
+  ASSERT_EQ(done.size(), 4u);
+  EXPECT_EQ(done[0]["ok"], true);
+  EXPECT_NE(done[0]["text"].get<std::string>().find("бриф клиента"), std::string::npos);
+  EXPECT_EQ(done[1]["ok"], true);
+  EXPECT_NE(done[1]["text"].get<std::string>().find("todo.txt"), std::string::npos);
+  EXPECT_EQ(done[2]["ok"], true) << "the folder kept with «always» asks no more";
+  EXPECT_EQ(done[3]["ok"], false);
+  EXPECT_EQ(out.of_type("approval").size(), 2u);
+  EXPECT_EQ(allowed, (std::vector<std::string>{docs.string(), notes.string()}));
+  EXPECT_EQ(server->requests().back().dump().find("не для модели"), std::string::npos);
+}
+
 TEST_F(AgentTurn, EndlessCallsStopAtTheStepLimit) {
   json endless = json::array();
   for (int i = 0; i < 6; ++i) endless.push_back({{"calls", {call("list_dir", json::object())}}});
@@ -684,6 +740,80 @@ TEST_F(AgentTurn, ANewSiteIsAgreedFirstThenBuiltSubtaskBySubtask) {
   for (const json& e : ws.entries()) kinds.push_back(e["kind"]);
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "plan"), 1);
   EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "subtask"), 4);
+
+  // Every subtask passed: the chat offers to publish.
+  json offer = out.of_type("offer").at(0);
+  EXPECT_EQ(offer["publish"], true);
+  EXPECT_EQ(offer["sid"], "c1");
+
+  // How to run it and the rating are kept with the stored card; a top-up needs the service.
+  send({{"type", "planRun"}, {"planId", card["planId"]}, {"auto", true}});
+  send({{"type", "planVerdict"}, {"planId", card["planId"]}, {"verdict", "bad"}});
+  send({{"type", "planVerdict"}, {"planId", "plan-none"}, {"verdict", "good"}});
+  json stored;
+  for (int i = 0; i < 500; ++i) {
+    for (const json& e : ws.entries())
+      if (e["kind"] == "plan") stored = e["meta"];
+    if (stored.contains("run") && stored.contains("verdict")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(stored.value("run", ""), "auto");
+  EXPECT_EQ(stored.value("verdict", ""), "bad");
+  EXPECT_EQ(stored["plan"]["planId"], card["planId"]);
+  send({{"type", "topup"}});
+  EXPECT_NE(out.of_type("note").back()["text"].get<std::string>().find("без сервиса Zezodo"),
+            std::string::npos);
+}
+
+TEST_F(AgentTurn, APlanTellsItsTokenBudgetAndPausesWhenItIsUsedUp) {
+  struct Case {
+    long long budget;
+    std::vector<std::string> states;
+    bool publish;
+    std::size_t requests;
+  };
+  // Each reply of the plan's run spends 500 tokens; the proposal is not counted.
+  for (const Case& c : std::vector<Case>{{1000, {"hard"}, false, 3u},
+                                         {1200, {"soft", "hard"}, true, 4u},
+                                         {100000, {}, true, 4u}}) {
+    SCOPED_TRACE(c.budget);
+    TearDown();
+    out.clear();
+    std::filesystem::remove(ws.root() / "index.html");
+    ws.set_permission("acceptEdits");
+    ws.set_setting("agreePlan", "auto");
+    ws.set_setting("planTokenBudget", c.budget);
+    json spent = {{"prompt_tokens", 450}, {"completion_tokens", 50}};
+    start(
+        {{"replies",
+          {{{"calls", {two_step_plan()}}, {"usage", spent}},
+           {{"calls", {call("write_file", {{"path", "index.html"}, {"content", "<h1>Чай</h1>"}})}},
+            {"usage", spent}},
+           {{"content", "Главная готова"}, {"usage", spent}},
+           {{"content", "Стиль готов"}, {"usage", spent}}}}});
+    task("Сделай сайт кофейни", "", "site");
+    ASSERT_FALSE(finished().is_null());
+    std::vector<std::string> states;
+    for (const json& b : out.of_type("budget")) {
+      EXPECT_NE(b["text"].get<std::string>().find(std::to_string(c.budget)), std::string::npos);
+      states.push_back(b["state"]);
+    }
+    EXPECT_EQ(states, c.states);
+    json offer = out.of_type("offer").at(0);
+    EXPECT_EQ(offer["publish"], c.publish);
+    if (!c.publish) EXPECT_EQ(offer["text"], "Не доделано: «Стиль»");
+    EXPECT_EQ(server->requests().size(), c.requests);
+  }
+}
+
+TEST(PlanOffer, NamesWhatIsLeftWhenASubtaskFails) {
+  PlanProposal p;
+  p.subtasks = {
+      {"s1", "Главная", "", "", ""}, {"s2", "Цены", "", "", ""}, {"s3", "Контакты", "", "", ""}};
+  EXPECT_EQ(offer_message(p, 3)["publish"], true);
+  json left = offer_message(p, 1);
+  EXPECT_EQ(left["publish"], false);
+  EXPECT_EQ(left["text"], "Не доделано: «Цены», «Контакты»");
 }
 
 TEST_F(AgentTurn, PlanModeTakesAnEditAsANewRoundAndACancelEndsWithoutWork) {
