@@ -56,7 +56,7 @@ class PreviewModuleTest : public ::testing::Test {
 
 TEST_F(PreviewModuleTest, WithoutAProjectThereIsNothingToShow) {
   make_module();
-  EXPECT_FALSE(send({{"type", "shell.ready"}}));  // other modules answer it too
+  EXPECT_TRUE(send({{"type", "shell.ready"}}));
   EXPECT_TRUE(send({{"type", "preview"}}));
   EXPECT_TRUE(send({{"type", "shell.siteView"}}));
   const json idle = {{"type", "shell.previewIdle"},
