@@ -9,6 +9,7 @@ import {
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import CDP from 'chrome-remote-interface';
+import { secretService } from './secret-service.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const repoRoot = resolve(here, '..', '..');
@@ -158,7 +159,9 @@ const inChat = (expression) => `(() => {
 // options: account: the scripted host's answer to shell.ready (default SIGNED_IN; null: none);
 // host 'scripted' (default), 'real', 'shell' (with hostScript) or 'none'; home: a HOME folder (default: a new temporary
 // one); env: extra environment; frontendDir: serve the pages from this folder instead of the
-// compiled-in copy; buildDir: where bin/zorevo-ri is (default build/); args: extra arguments.
+// compiled-in copy; buildDir: where bin/zorevo-ri is (default build/); args: extra arguments;
+// keychain: false runs the real host without the private Secret Service it otherwise gets, as a
+// desktop user has one.
 export async function startApp(options = {}) {
   // ZR_E2E_BUILD_DIR and ZR_E2E_FRONTEND_DIR point a whole run at another build or at the pages
   // on disk.
@@ -172,6 +175,7 @@ export async function startApp(options = {}) {
 
   const hostKind = options.host || 'scripted';
   let host = null;
+  let keychain = null;
   const env = {
     ...process.env,
     HOME: home,
@@ -195,6 +199,10 @@ export async function startApp(options = {}) {
     chmodSync(script, 0o755);
   } else if (hostKind === 'real') {
     placeExecutable(join(buildDir, 'bin', 'zezodo-host'), join(dir, 'zezodo-host'));
+    if (options.keychain !== false && !options.env?.DBUS_SESSION_BUS_ADDRESS) {
+      keychain = await secretService();
+      env.DBUS_SESSION_BUS_ADDRESS = keychain.address;
+    }
   } else if (hostKind === 'shell') {
     // A host written as a shell script by the test (options.hostScript).
     writeFileSync(join(dir, 'zezodo-host'), `#!/bin/sh\n${options.hostScript}\n`);
@@ -253,6 +261,7 @@ export async function startApp(options = {}) {
         await exited;
       }
       if (host) host.close();
+      if (keychain) keychain.stop();
       // Programs the host started in process groups of their own (a dev server, a headless
       // browser) are still this run's: they name its folder on their command line.
       killProgramsNaming(dir);
