@@ -82,8 +82,6 @@ bool AccountModule::handle(const json& m) {
     });
   } else if (type == "support.forum") {
     post([this] { notice_error(out_, with_no_service("Форум поддержки недоступен.")); });
-  } else if (type == "updateNow") {
-    post([this] { notice_error(out_, with_no_service("Обновление недоступно.")); });
   } else if (type == "webInbox.refresh") {
     post([this] { out_.send({{"type", "webInbox"}, {"items", json::array()}}); });
   } else if (type == "webImport") {
