@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "bench_util.h"
@@ -86,7 +87,9 @@ void scenario(const char* name, const fs::path& root, const fs::path& base, int 
   TreeWatch watch;
   fs::create_directories(root);
   const size_t watches_before = watches_in_use();
-  if (auto started = watch.watch(platform, root.string()); !started) {
+  std::promise<Status> walked;
+  watch.watch(platform, root.string(), [&walked](Status s) { walked.set_value(std::move(s)); });
+  if (auto started = walked.get_future().get(); !started) {
     std::printf("%s: fs_watch failed: %s\n", name, started.error().c_str());
     return;
   }

@@ -17,14 +17,14 @@ class NullOutbox : public zhost::Outbox {
 // Takes a few types and reads their fields as untrusted input.
 class ReadingModule : public zhost::Module {
  public:
-  bool handle(const zhost::json& m) override {
-    const std::string type = m["type"];
-    if (type != "send" && type != "shell.ready" && type != "cardReply") return false;
-    for (const char* key : {"text", "id", "choice", "mode"}) {
-      auto it = m.find(key);
-      if (it != m.end() && it->is_string()) (void)it->get<std::string>().size();
-    }
-    return true;
+  zhost::Handlers handlers() override {
+    auto read = [](const zhost::json& m) {
+      for (const char* key : {"text", "id", "choice", "mode"}) {
+        auto it = m.find(key);
+        if (it != m.end() && it->is_string()) (void)it->get<std::string>().size();
+      }
+    };
+    return {{"send", read}, {"shell.ready", read}, {"cardReply", read}};
   }
 };
 

@@ -13,6 +13,7 @@
 #include "agent/agent_module.h"
 #include "agent/connectors.h"
 #include "agent/connectors_module.h"
+#include "base/at_rest.h"
 #include "base/log.h"
 #include "base/outbox.h"
 #include "base/page_log.h"
@@ -27,7 +28,6 @@
 #include "workspace/account.h"
 #include "workspace/apps.h"
 #include "workspace/attachments.h"
-#include "workspace/connector_tokens.h"
 #include "workspace/files.h"
 #include "workspace/history_module.h"
 #include "workspace/keys.h"
@@ -52,8 +52,9 @@ int main() {
   zhost::Worker services("службы");         // requests that wait for the application's services
   zhost::Worker history_worker("история");  // versions and transfers, which may take a while
   zhost::Settings settings(data / "settings.json");
-  zhost::WorkspaceModule workspace(out, worker, data, settings);
-  zhost::AccountModule account(out, worker, workspace, data);
+  zhost::AtRest at_rest(rpc);  // conversations and the profile, sealed with a keychain key
+  zhost::WorkspaceModule workspace(out, worker, data, settings, at_rest);
+  zhost::AccountModule account(out, worker, workspace, data, at_rest);
   zhost::SettingsModule settings_module(out, worker, settings);
   zhost::FilesModule files(out, worker, workspace);
   zhost::AppsModule apps(out, services, rpc);
@@ -71,7 +72,6 @@ int main() {
       },
       {zhost::default_browser()});
   zhost::ProjectDeleteModule deletion(out, services, workspace, rpc, remembered, history);
-  zhost::ConnectorTokensModule connector_tokens(out, services, rpc);
   workspace.set_version_saver(
       [&history](const std::string& project_id, const std::string& caption,
                  const std::string& author) { history.save_version(project_id, caption, author); });
@@ -90,7 +90,6 @@ int main() {
   router.add(keys);
   router.add(history);
   router.add(deletion);
-  router.add(connector_tokens);
   router.add(attachments);
   router.add(page_export);
   router.add(updates);
@@ -108,7 +107,7 @@ int main() {
     for (const std::string& name : remembered.names(project_id)) {
       auto got =
           rpc.call("secret.get", {{"key", zhost::RememberedKeys::keychain_key(project_id, name)}});
-      if (got.ok() && got.value->is_string()) values.push_back(got.value->get<std::string>());
+      if (got.ok() && got.value().is_string()) values.push_back(got.value().get<std::string>());
     }
     return values;
   };

@@ -16,17 +16,13 @@
 #include "agent/turn.h"
 #include "agent/turn_feed.h"
 #include "agent/voice_input.h"
+#include "base/fields.h"
 #include "base/log.h"
 #include "base/text.h"
 #include "workspace/conversations.h"
 
 namespace zhost::agent {
 namespace {
-
-std::string text_field(const json& m, const char* key) {
-  auto it = m.find(key);
-  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // A conversation with a task running or waiting in its queue.
 struct Conversation {
@@ -46,11 +42,12 @@ class AgentModule : public Module {
         models_(native, [&workspace] { return workspace.settings(); }) {}
   ~AgentModule() override { shutdown(); }
 
-  bool handle(const json& m) override;
+  Handlers handlers() override;
   json conversation_state(const std::string& project_id, const std::string& sid) override;
   void shutdown() override;
 
  private:
+  void answer_agreement(const json& m, bool agree);
   void send(const json& m);
   std::shared_ptr<Conversation> conversation(const std::string& sid,
                                              const std::optional<Project>& project);
@@ -92,70 +89,57 @@ class AgentModule : public Module {
   bool shutting_down_ = false;
 };
 
-bool AgentModule::handle(const json& m) {
-  const std::string type = text_field(m, "type");
-  if (type == "send") {
-    take_message(m);
-    return true;
+Handlers AgentModule::handlers() {
+  return {
+      {"send", [this](const json& m) { take_message(m); }},
+      {"stop", [this](const json&) { stop_current(); }},
+      {"cardReply",
+       [this](const json& m) {
+         if (!cards_.deliver(m)) {
+           // An answer nobody waits for any more (the task ended): settle the card on the page.
+           send({{"type", "cardDone"},
+                 {"id", m.value("id", json(""))},
+                 {"text", "Ответ больше не нужен"}});
+         }
+       }},
+      {"agree", [this](const json& m) { answer_agreement(m, true); }},
+      {"agreeCancel", [this](const json& m) { answer_agreement(m, false); }},
+      {"voice",
+       [this](const json& m) {
+         // The page waits with its strip showing "Расшифровываю…": every path answers.
+         spawn([this, m] { send(transcribe_voice(models_, m)); });
+       }},
+      {"voiceDenied", [this](const json& m) { send(voice_denied(m)); }},
+      {"queueNow", [this](const json& m) { queue_change("queueNow", text_field(m, "id")); }},
+      {"queueDrop", [this](const json& m) { queue_change("queueDrop", text_field(m, "id")); }},
+      {"contextInfo", [this](const json&) { context_info(); }},
+      {"newTabSummary",
+       [this](const json&) {
+         // Carrying a summary needs the workspace to open a tab for it, which it cannot do yet.
+         send({{"type", "error"},
+               {"text",
+                "Новая беседа с итогом пока не создаётся: откройте новую беседу кнопкой «+» и "
+                "кратко напишите, на чём остановились."}});
+       }},
+      {"ready",
+       [this](const json&) {
+         // The chat page (re)started: its model menu gets the server's models. Others answer too.
+         spawn([this] { send_models(); });
+       }},
+  };
+}
+
+// The agreement card waits under its plan id, like any card under its own.
+void AgentModule::answer_agreement(const json& m, bool agree) {
+  const std::string plan_id = text_field(m, "planId");
+  json reply = {{"id", plan_id}, {"choice", agree ? "agree" : "cancel"}};
+  if (m.contains("answers") && m["answers"].is_object()) reply["answers"] = m["answers"];
+  if (cards_.deliver(reply)) return;
+  send({{"type", "agreementDone"}, {"planId", plan_id}, {"how", "gone"}});
+  if (agree) {
+    send({{"type", "note"},
+          {"text", "Этот план больше не ждёт согласования — напишите задачу ещё раз."}});
   }
-  if (type == "stop") {
-    stop_current();
-    return true;
-  }
-  if (type == "cardReply") {
-    if (!cards_.deliver(m)) {
-      // An answer nobody waits for any more (the task ended): settle the card on the page.
-      send({{"type", "cardDone"},
-            {"id", m.value("id", json(""))},
-            {"text", "Ответ больше не нужен"}});
-    }
-    return true;
-  }
-  if (type == "agree" || type == "agreeCancel") {
-    // The agreement card waits under its plan id, like any card under its own.
-    const std::string plan_id = text_field(m, "planId");
-    json reply = {{"id", plan_id}, {"choice", type == "agree" ? "agree" : "cancel"}};
-    if (m.contains("answers") && m["answers"].is_object()) reply["answers"] = m["answers"];
-    if (!cards_.deliver(reply)) {
-      send({{"type", "agreementDone"}, {"planId", plan_id}, {"how", "gone"}});
-      if (type == "agree") {
-        send({{"type", "note"},
-              {"text", "Этот план больше не ждёт согласования — напишите задачу ещё раз."}});
-      }
-    }
-    return true;
-  }
-  if (type == "voice") {
-    // The page waits with its strip showing "Расшифровываю…": every path answers.
-    spawn([this, m] { send(transcribe_voice(models_, m)); });
-    return true;
-  }
-  if (type == "voiceDenied") {
-    send(voice_denied(m));
-    return true;
-  }
-  if (type == "queueNow" || type == "queueDrop") {
-    queue_change(type, text_field(m, "id"));
-    return true;
-  }
-  if (type == "contextInfo") {
-    context_info();
-    return true;
-  }
-  if (type == "newTabSummary") {
-    // Carrying a summary needs the workspace to open a tab for it, which it cannot do yet.
-    send({{"type", "error"},
-          {"text",
-           "Новая беседа с итогом пока не создаётся: откройте новую беседу кнопкой «+» и "
-           "кратко напишите, на чём остановились."}});
-    return true;
-  }
-  if (type == "ready") {
-    // The chat page (re)started: its model menu gets the server's models. Others answer too.
-    spawn([this] { send_models(); });
-    return false;
-  }
-  return false;
 }
 
 void AgentModule::send(const json& m) { out_.send(m); }
@@ -274,7 +258,7 @@ ContextFigures AgentModule::estimated_context(const std::string& sid) {
   json entries = json::array();
   if (project) {
     auto stored = workspace_.conversations().entries(project->id, sid);
-    if (stored.ok()) entries = *stored.value;
+    if (stored.ok()) entries = stored.value();
   }
   json s = workspace_.settings();
   Modes modes;
@@ -292,7 +276,7 @@ void AgentModule::send_models() {
   auto listed = models_.models(true);
   json items = json::array();
   if (listed.ok()) {
-    for (const ModelInfo& m : *listed.value) {
+    for (const ModelInfo& m : listed.value()) {
       std::string d = m.context_limit
                           ? "Контекст " + std::to_string(*m.context_limit / 1000) + "k токенов"
                           : "С сервера моделей";
@@ -321,13 +305,13 @@ void AgentModule::work(std::shared_ptr<Conversation> c, TurnRequest request) {
     if (!project) {
       auto made = workspace_.ensure_project(request.text);
       if (made.ok()) {
-        project = *made.value;
+        project = made.value();
         std::lock_guard lock(mutex_);
         c->project = project;
       } else {
         send({{"type", "error"},
               {"sid", c->sid},
-              {"text", "Не получилось создать папку проекта: " + made.error}});
+              {"text", "Не получилось создать папку проекта: " + made.error()}});
         send({{"type", "restoreInput"}, {"sid", c->sid}, {"text", request.text}});
       }
     }

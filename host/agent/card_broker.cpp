@@ -1,14 +1,9 @@
 #include "agent/card_broker.h"
 
+#include "base/fields.h"
+
 namespace zhost::agent {
-namespace {
-
-std::string text_field(const json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void CardBroker::open(const json& card) {
   std::lock_guard lock(mutex_);

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
+#include "base/fields.h"
+
 namespace zhost::agent {
 namespace {
 
 using nlohmann::json;
-
-std::string text_of(const json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 constexpr const char* kTooLong = "Ответ модели слишком длинный — прервал его.";
 
@@ -27,7 +24,7 @@ std::optional<std::string> ChatStream::take(std::string_view data) {
     return std::nullopt;
   }
   if (auto err = chunk.find("error"); err != chunk.end() && !err->is_null()) {
-    std::string text = err->is_object() ? text_of(*err, "message") : err->dump();
+    std::string text = err->is_object() ? text_field(*err, "message") : err->dump();
     return "Модель сообщила об ошибке: " + (text.empty() ? err->dump() : text);
   }
   if (auto usage = chunk.find("usage"); usage != chunk.end() && usage->is_object()) {
@@ -43,7 +40,7 @@ std::optional<std::string> ChatStream::take(std::string_view data) {
     ++skipped_;
     return std::nullopt;
   }
-  if (std::string finish = text_of(choice, "finish_reason"); !finish.empty()) {
+  if (std::string finish = text_field(choice, "finish_reason"); !finish.empty()) {
     reply_.finish_reason = finish;
   }
   auto delta = choice.find("delta");
@@ -52,10 +49,11 @@ std::optional<std::string> ChatStream::take(std::string_view data) {
 }
 
 std::optional<std::string> ChatStream::take_delta(const json& delta) {
-  std::string reasoning = text_of(delta, "reasoning_content");
-  if (reasoning.empty()) reasoning = text_of(delta, "reasoning");
+  std::string reasoning = text_field(delta, "reasoning_content");
+  if (reasoning.empty()) reasoning = text_field(delta, "reasoning");
   if (!reasoning.empty()) emit({{}, std::move(reasoning)});
-  if (std::string content = text_of(delta, "content"); !content.empty()) emit(think_.feed(content));
+  if (std::string content = text_field(delta, "content"); !content.empty())
+    emit(think_.feed(content));
   if (reply_.content.size() + reply_.reasoning.size() > kMaxText) return kTooLong;
 
   auto calls = delta.find("tool_calls");
@@ -69,7 +67,7 @@ std::optional<std::string> ChatStream::take_delta(const json& delta) {
     long long index = part.contains("index") && part["index"].is_number_integer()
                           ? part["index"].get<long long>()
                           : static_cast<long long>(call_index_.size());
-    std::string id = text_of(part, "id");
+    std::string id = text_field(part, "id");
     auto at = std::find(call_index_.begin(), call_index_.end(), index);
     if (at == call_index_.end() ||
         (!id.empty() && !reply_.calls[at - call_index_.begin()].id.empty() &&
@@ -83,7 +81,7 @@ std::optional<std::string> ChatStream::take_delta(const json& delta) {
     ToolCall& call = reply_.calls[at - call_index_.begin()];
     if (!id.empty()) call.id = id;
     if (auto fn = part.find("function"); fn != part.end() && fn->is_object()) {
-      call.name += text_of(*fn, "name");
+      call.name += text_field(*fn, "name");
       if (auto args = fn->find("arguments"); args != fn->end()) {
         // Some servers send the arguments as an object instead of JSON text.
         call.arguments += args->is_string() ? args->get<std::string>() : args->dump();

@@ -111,7 +111,7 @@ std::vector<ConnectorEntry> Connectors::catalogue() {
   std::error_code ec;
   if (!fs::exists(file, ec)) {
     Status written = write_json_atomic(file, {{"items", shipped()}});
-    if (!written.ok()) log_line("коннекторы: " + written.error);
+    if (!written.ok()) log_line("коннекторы: " + written.error());
   }
   json stored = read_json_or(file, json::object());
   const json& list = stored.is_object() && stored.contains("items") ? stored["items"] : shipped();
@@ -146,7 +146,7 @@ std::set<std::string> Connectors::enabled() {
 
 bool Connectors::has_token(const std::string& id) {
   auto got = native_.call("secret.get", {{"key", token_key(id)}});
-  return got.ok() && got.value->is_string() && !got.value->get<std::string>().empty();
+  return got.ok() && got.value().is_string() && !got.value().get<std::string>().empty();
 }
 
 std::string Connectors::state_of(const ConnectorEntry& e, bool on) {
@@ -177,7 +177,7 @@ json Connectors::items() {
 }
 
 Status Connectors::set_on(const std::string& id, bool on) {
-  if (!entry(id)) return Status::failure("Нет такого коннектора");
+  if (!entry(id)) return fail("Нет такого коннектора");
   std::lock_guard lock(mutex_);
   auto ids = enabled();
   if (on) ids.insert(id);
@@ -190,51 +190,49 @@ Status Connectors::set_on(const std::string& id, bool on) {
 
 Status Connectors::store_token(const std::string& id, const std::string& token) {
   auto stored = native_.call("secret.set", {{"key", token_key(id)}, {"value", token}});
-  if (!stored.ok()) return Status::failure("Токен не сохранился: " + stored.error);
-  return done();
+  if (!stored.ok()) return fail("Токен не сохранился: " + stored.error());
+  return {};
 }
 
 Status Connectors::forget_token(const std::string& id) {
   auto gone = native_.call("secret.delete", {{"key", token_key(id)}});
-  if (!gone.ok()) return Status::failure("Токен не удалён: " + gone.error);
-  return done();
+  if (!gone.ok()) return fail("Токен не удалён: " + gone.error());
+  return {};
 }
 
-Outcome<McpCommand> Connectors::command_for(const ConnectorEntry& e) {
+Result<McpCommand> Connectors::command_for(const ConnectorEntry& e) {
   McpCommand command = e.command;
   if (e.auth == "token") {
     auto got = native_.call("secret.get", {{"key", token_key(e.id)}});
-    if (!got.ok() || !got.value->is_string() || got.value->get<std::string>().empty())
-      return Outcome<McpCommand>::failure("Коннектор «" + e.title + "»: нужен токен");
+    if (!got.ok() || !got.value().is_string() || got.value().get<std::string>().empty())
+      return fail("Коннектор «" + e.title + "»: нужен токен");
     // Handed to the server alone: never in the conversation, the log or the model's tools.
-    if (!e.token_env.empty()) command.env[e.token_env] = got.value->get<std::string>();
+    if (!e.token_env.empty()) command.env[e.token_env] = got.value().get<std::string>();
   }
-  return Outcome<McpCommand>::success(command);
+  return command;
 }
 
-Outcome<std::string> Connectors::check(const std::string& id) {
+Result<std::string> Connectors::check(const std::string& id) {
   auto e = entry(id);
-  if (!e) return Outcome<std::string>::failure("Нет такого коннектора");
+  if (!e) return fail("Нет такого коннектора");
   auto command = command_for(*e);
-  if (!command.ok()) return Outcome<std::string>::failure(command.error);
+  if (!command.ok()) return fail(command.error());
   McpServer server(e->title);
-  auto started = server.start(*command.value, limits_.start);
-  auto tools =
-      started.ok() ? server.list_tools(limits_.start) : Outcome<json>::failure(started.error);
+  auto started = server.start(command.value(), limits_.start);
+  auto tools = started.ok() ? server.list_tools(limits_.start) : fail(started.error());
   std::lock_guard lock(mutex_);
   if (!tools.ok()) {
-    failed_[id] = tools.error;
-    return Outcome<std::string>::failure(tools.error);
+    failed_[id] = tools.error();
+    return fail(tools.error());
   }
   failed_.erase(id);
   std::string names;
-  for (const json& t : *tools.value) {
+  for (const json& t : tools.value()) {
     if (t.is_object() && t.contains("name") && t["name"].is_string())
       names += (names.empty() ? "" : ", ") + t["name"].get<std::string>();
   }
-  return Outcome<std::string>::success("Соединение работает: инструментов " +
-                                       std::to_string(tools.value->size()) +
-                                       (names.empty() ? "" : " (" + cut_chars(names, 300) + ")"));
+  return "Соединение работает: инструментов " + std::to_string(tools.value().size()) +
+         (names.empty() ? "" : " (" + cut_chars(names, 300) + ")");
 }
 
 std::unique_ptr<ConnectorSession> Connectors::open(StopSignal& stop) {
@@ -246,15 +244,14 @@ std::unique_ptr<ConnectorSession> Connectors::open(StopSignal& stop) {
     if (e.auth == "token" && !has_token(e.id)) continue;  // "needs": the sheet says so
     auto command = command_for(e);
     auto server = std::make_unique<McpServer>(e.title);
-    Status started = command.ok() ? server->start(*command.value, limits_.start, &stop)
-                                  : Status::failure(command.error);
-    auto tools = started.ok() ? server->list_tools(limits_.start, &stop)
-                              : Outcome<json>::failure(started.error);
+    Status started =
+        command.ok() ? server->start(command.value(), limits_.start, &stop) : fail(command.error());
+    auto tools = started.ok() ? server->list_tools(limits_.start, &stop) : fail(started.error());
     if (!tools.ok()) {
       if (!stop.stopped()) {
-        session->failures_.push_back({e.id, tools.error});
+        session->failures_.push_back({e.id, tools.error()});
         std::lock_guard lock(mutex_);
-        failed_[e.id] = tools.error;
+        failed_[e.id] = tools.error();
       }
       continue;
     }
@@ -263,7 +260,7 @@ std::unique_ptr<ConnectorSession> Connectors::open(StopSignal& stop) {
       failed_.erase(e.id);
     }
     const std::size_t index = session->servers_.size();
-    for (const json& t : *tools.value) {
+    for (const json& t : tools.value()) {
       if (!t.is_object() || !t.contains("name") || !t["name"].is_string()) continue;
       ConnectorTool tool;
       tool.tool = t["name"];
@@ -295,15 +292,13 @@ const ConnectorTool* ConnectorSession::find(const std::string& name) const {
   return nullptr;
 }
 
-Outcome<std::string> ConnectorSession::call(const ConnectorTool& tool, const json& args,
-                                            StopSignal& stop) {
+Result<std::string> ConnectorSession::call(const ConnectorTool& tool, const json& args,
+                                           StopSignal& stop) {
   McpServer& server = *servers_.at(tool.server);
-  if (!server.running())
-    return Outcome<std::string>::failure("Коннектор «" + titles_.at(tool.server) +
-                                         "» уже остановлен");
+  if (!server.running()) return fail("Коннектор «" + titles_.at(tool.server) + "» уже остановлен");
   auto result = server.call_tool(tool.tool, args, limits_.call, &stop);
-  if (!result.ok()) return Outcome<std::string>::failure(result.error);
-  const json& r = *result.value;
+  if (!result.ok()) return fail(result.error());
+  const json& r = result.value();
   std::string text;
   if (r.is_object() && r.contains("content") && r["content"].is_array()) {
     for (const json& part : r["content"]) {
@@ -317,8 +312,8 @@ Outcome<std::string> ConnectorSession::call(const ConnectorTool& tool, const jso
     text = r.dump();
   }
   if (r.is_object() && r.value("isError", false))
-    return Outcome<std::string>::failure(text.empty() ? "инструмент вернул ошибку" : text);
-  return Outcome<std::string>::success(text);
+    return fail(text.empty() ? "инструмент вернул ошибку" : text);
+  return text;
 }
 
 }  // namespace zhost::agent

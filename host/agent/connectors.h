@@ -51,7 +51,7 @@ class ConnectorSession {
   const std::vector<Failure>& failures() const { return failures_; }
   const ConnectorTool* find(const std::string& name) const;
   // The tool's result as text; a failure text when the call or the server failed.
-  Outcome<std::string> call(const ConnectorTool& tool, const json& args, StopSignal& stop);
+  Result<std::string> call(const ConnectorTool& tool, const json& args, StopSignal& stop);
 
  private:
   friend class Connectors;
@@ -74,7 +74,7 @@ class Connectors {
   Status store_token(const std::string& id, const std::string& token);
   Status forget_token(const std::string& id);
   // Really starts the server and lists its tools: the note for the page.
-  Outcome<std::string> check(const std::string& id);
+  Result<std::string> check(const std::string& id);
   // Starts every connector that is on and ready, for one task.
   std::unique_ptr<ConnectorSession> open(StopSignal& stop);
 
@@ -82,7 +82,7 @@ class Connectors {
   std::vector<ConnectorEntry> catalogue();
   std::set<std::string> enabled();
   std::string state_of(const ConnectorEntry& e, bool on);
-  Outcome<McpCommand> command_for(const ConnectorEntry& e);
+  Result<McpCommand> command_for(const ConnectorEntry& e);
 
   std::filesystem::path data_;
   NativeServices& native_;

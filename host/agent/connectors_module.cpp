@@ -1,6 +1,6 @@
 #include "agent/connectors_module.h"
 
-#include <map>
+#include "base/fields.h"
 
 namespace zhost::agent {
 namespace {
@@ -8,29 +8,26 @@ namespace {
 // The window's token prompt answers with this id prefix, so its answer finds its connector.
 constexpr const char* kTokenPrefix = "connector:";
 
-std::string text_field(const json& m, const char* key) {
-  auto it = m.find(key);
-  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 class ConnectorsModule : public Module {
  public:
   ConnectorsModule(Outbox& out, NativeServices& native, Connectors& connectors)
       : out_(out), native_(native), connectors_(connectors), worker_("коннекторы") {}
   ~ConnectorsModule() override { worker_.stop(); }
 
-  bool handle(const json& m) override {
-    using Handler = void (ConnectorsModule::*)(const json&);
-    static const std::map<std::string, Handler> table = {
+  Handlers handlers() override {
+    using Method = void (ConnectorsModule::*)(const json&);
+    const std::pair<const char*, Method> table[] = {
         {"connectors", &ConnectorsModule::open_sheet},
         {"connector", &ConnectorsModule::action},
         {"shell.token", &ConnectorsModule::token},
     };
-    auto it = table.find(text_field(m, "type"));
-    if (it == table.end()) return false;
-    if (it->first == "shell.token" && text_field(m, "id").rfind(kTokenPrefix, 0) != 0) return false;
-    worker_.post([this, handler = it->second, m] { (this->*handler)(m); });
-    return true;
+    Handlers out;
+    for (auto [type, method] : table) {
+      out.emplace_back(type, [this, method = method](const json& m) {
+        worker_.post([this, method, m] { (this->*method)(m); });
+      });
+    }
+    return out;
   }
   void shutdown() override { worker_.stop(); }
 
@@ -65,39 +62,41 @@ class ConnectorsModule : public Module {
     if (what == "on") {
       if (e->auth == "token" && !connectors_.has_token(id)) return ask_token(*e);
       Status on = connectors_.set_on(id, true);
-      return on.ok() ? send_items() : checked(id, on.error);
+      return on.ok() ? send_items() : checked(id, on.error());
     }
     if (what == "off") {
       Status off = connectors_.set_on(id, false);
-      return off.ok() ? send_items() : checked(id, off.error);
+      return off.ok() ? send_items() : checked(id, off.error());
     }
     if (what == "token") return ask_token(*e);
     if (what == "check") {
       auto note = connectors_.check(id);
-      return checked(id, note.ok() ? *note.value : note.error);
+      return checked(id, note.ok() ? note.value() : note.error());
     }
     if (what == "forget") {
       Status gone = connectors_.forget_token(id);
-      return checked(id, gone.ok() ? "Токен удалён из хранилища" : gone.error);
+      return checked(id, gone.ok() ? "Токен удалён из хранилища" : gone.error());
     }
     if (what == "help" && !e->help_url.empty()) {
       auto opened = native_.call("open.url", {{"url", e->help_url}});
-      if (!opened.ok()) return checked(id, "Не открылась страница: " + opened.error);
+      if (!opened.ok()) return checked(id, "Не открылась страница: " + opened.error());
       return send_items();
     }
     checked(id, "Это действие для коннектора «" + e->title + "» недоступно");
   }
 
   void token(const json& m) {
-    const std::string id = text_field(m, "id").substr(std::string(kTokenPrefix).size());
+    const std::string asked = text_field(m, "id");
+    if (asked.rfind(kTokenPrefix, 0) != 0) return;  // not a prompt of ours
+    const std::string id = asked.substr(std::string(kTokenPrefix).size());
     auto e = connectors_.entry(id);
     if (!e) return;
     auto it = m.find("value");
     if (it == m.end() || !it->is_string() || it->get<std::string>().empty()) return send_items();
     Status stored = connectors_.store_token(id, it->get<std::string>());
-    if (!stored.ok()) return checked(id, stored.error);
+    if (!stored.ok()) return checked(id, stored.error());
     Status on = connectors_.set_on(id, true);
-    checked(id, on.ok() ? "Токен сохранён" : on.error);
+    checked(id, on.ok() ? "Токен сохранён" : on.error());
   }
 
   Outbox& out_;

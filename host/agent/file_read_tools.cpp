@@ -47,11 +47,11 @@ bool holds_keys(const fs::path& p) {
 ToolResult list_dir(const fs::path& root, const json& args) {
   std::string path = text_arg(args, "path").value_or("");
   auto dir = existing_in_project(root, path);
-  if (!dir.ok()) return ToolResult::failure(dir.error);
-  if (!fs::is_directory(*dir.value)) return ToolResult::failure("это файл, а не папка");
+  if (!dir.ok()) return ToolResult::failure(dir.error());
+  if (!fs::is_directory(dir.value())) return ToolResult::failure("это файл, а не папка");
   std::vector<std::pair<bool, std::string>> entries;  // (is folder, name)
   std::error_code ec;
-  for (auto it = fs::directory_iterator(*dir.value, ec); !ec && it != fs::directory_iterator();
+  for (auto it = fs::directory_iterator(dir.value(), ec); !ec && it != fs::directory_iterator();
        it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (is_service_name(name)) continue;
@@ -76,16 +76,16 @@ ToolResult read_file(const fs::path& root, const json& args) {
   auto path = text_arg(args, "path");
   if (!path) return ToolResult::failure("не указан путь (path)");
   auto file = existing_in_project(root, *path);
-  if (!file.ok()) return ToolResult::failure(file.error);
-  if (fs::is_directory(*file.value)) return ToolResult::failure("это папка, а не файл");
-  if (looks_binary(*file.value))
+  if (!file.ok()) return ToolResult::failure(file.error());
+  if (fs::is_directory(file.value())) return ToolResult::failure("это папка, а не файл");
+  if (looks_binary(file.value()))
     return ToolResult::failure("двоичный файл — как текст не читается");
-  std::ifstream in(*file.value, std::ios::binary);
+  std::ifstream in(file.value(), std::ios::binary);
   if (!in) return ToolResult::failure("файл не открывается");
   long long first = std::max(1LL, int_arg(args, "offset", 1));
   long long limit = std::clamp(int_arg(args, "limit", kMaxReadLines), 1LL, kMaxReadLines);
 
-  const bool keys = holds_keys(*file.value) || holds_keys(root / *path);
+  const bool keys = holds_keys(file.value()) || holds_keys(root / *path);
   std::string out, line;
   long long number = 0, shown = 0;
   bool more = false;
@@ -114,7 +114,7 @@ ToolResult grep_files(const fs::path& root, const json& args) {
   if (!pattern || pattern->empty()) return ToolResult::failure("не указан образец (pattern)");
   std::string path = text_arg(args, "path").value_or("");
   auto base = existing_in_project(root, path);
-  if (!base.ok()) return ToolResult::failure(base.error);
+  if (!base.ok()) return ToolResult::failure(base.error());
 
   // The system's regular expressions: no recursion that a hostile pattern could exhaust.
   regex_t re;
@@ -126,10 +126,10 @@ ToolResult grep_files(const fs::path& root, const json& args) {
   std::error_code ec;
   fs::path canon_root = fs::canonical(root, ec);
   std::vector<fs::path> files;
-  if (fs::is_regular_file(*base.value)) {
-    files.push_back(*base.value);
+  if (fs::is_regular_file(base.value())) {
+    files.push_back(base.value());
   } else {
-    fs::recursive_directory_iterator it(*base.value, ec), end;
+    fs::recursive_directory_iterator it(base.value(), ec), end;
     for (; !ec && it != end && files.size() < kMaxGrepFiles; it.increment(ec)) {
       // Links are skipped: one could lead the search out of the project.
       if (it->is_symlink(ec) || is_service_name(it->path().filename().string())) {

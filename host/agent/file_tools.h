@@ -33,8 +33,8 @@ struct WriteCard {
 WriteCard write_card(const std::string& tool, const PlannedWrite& plan);
 
 // `write_file` {path, content} and `edit_file` {path, old_string, new_string, replace_all}.
-Outcome<PlannedWrite> plan_write(const fs::path& root, const std::string& tool, const json& args,
-                                 bool create_folders);
+Result<PlannedWrite> plan_write(const fs::path& root, const std::string& tool, const json& args,
+                                bool create_folders);
 // Replaces the file in one step (a temporary file renamed over it), keeping its permissions.
 // A write that changes nothing leaves the file alone and reports no change.
 ToolResult apply_write(const PlannedWrite& plan);

@@ -19,17 +19,17 @@ namespace {
 
 constexpr std::size_t kMaxWrite = 10 * 1024 * 1024;
 
-Outcome<std::string> current_content(const fs::path& p) {
+Result<std::string> current_content(const fs::path& p) {
   std::error_code ec;
-  if (!fs::exists(p, ec)) return Outcome<std::string>::success("");
+  if (!fs::exists(p, ec)) return std::string();
   if (fs::file_size(p, ec) > kMaxWrite) {
-    return Outcome<std::string>::failure("файл слишком большой для правки (больше 10 МБ)");
+    return fail("файл слишком большой для правки (больше 10 МБ)");
   }
   std::ifstream in(p, std::ios::binary);
-  if (!in) return Outcome<std::string>::failure("файл не открывается");
+  if (!in) return fail("файл не открывается");
   std::ostringstream buf;
   buf << in.rdbuf();
-  return Outcome<std::string>::success(buf.str());
+  return buf.str();
 }
 
 std::size_t count_of(const std::string& text, const std::string& part) {
@@ -39,18 +39,17 @@ std::size_t count_of(const std::string& text, const std::string& part) {
   return n;
 }
 
-Outcome<std::string> edited(const std::string& before, const json& args) {
+Result<std::string> edited(const std::string& before, const json& args) {
   auto old_text = text_arg(args, "old_string");
   auto new_text = text_arg(args, "new_string");
-  if (!old_text || old_text->empty())
-    return Outcome<std::string>::failure("не указан заменяемый фрагмент (old_string)");
-  if (!new_text) return Outcome<std::string>::failure("не указан новый фрагмент (new_string)");
+  if (!old_text || old_text->empty()) return fail("не указан заменяемый фрагмент (old_string)");
+  if (!new_text) return fail("не указан новый фрагмент (new_string)");
   std::size_t n = count_of(before, *old_text);
-  if (n == 0) return Outcome<std::string>::failure("фрагмент old_string в файле не найден");
+  if (n == 0) return fail("фрагмент old_string в файле не найден");
   bool all = bool_arg(args, "replace_all");
   if (n > 1 && !all) {
-    return Outcome<std::string>::failure("фрагмент old_string встречается " + std::to_string(n) +
-                                         " раз — уточните его или передайте replace_all");
+    return fail("фрагмент old_string встречается " + std::to_string(n) +
+                " раз — уточните его или передайте replace_all");
   }
   std::string out;
   std::size_t from = 0;
@@ -61,7 +60,7 @@ Outcome<std::string> edited(const std::string& before, const json& args) {
     from = at + old_text->size();
   }
   out.append(before, from, std::string::npos);
-  return Outcome<std::string>::success(out);
+  return out;
 }
 
 // A diff of a key file as the card and the chat may show it: each line's mark kept, its values
@@ -85,41 +84,40 @@ std::string masked_diff(const std::string& diff) {
 
 }  // namespace
 
-Outcome<PlannedWrite> plan_write(const fs::path& root, const std::string& tool, const json& args,
-                                 bool create_folders) {
+Result<PlannedWrite> plan_write(const fs::path& root, const std::string& tool, const json& args,
+                                bool create_folders) {
   auto path = text_arg(args, "path");
-  if (!path) return Outcome<PlannedWrite>::failure("не указан путь (path)");
+  if (!path) return fail("не указан путь (path)");
   auto target = writable_in_project(root, *path, create_folders);
-  if (!target.ok()) return Outcome<PlannedWrite>::failure(target.error);
-  auto before = current_content(*target.value);
-  if (!before.ok()) return Outcome<PlannedWrite>::failure(before.error);
+  if (!target.ok()) return fail(target.error());
+  auto before = current_content(target.value());
+  if (!before.ok()) return fail(before.error());
 
   PlannedWrite plan;
-  plan.target = *target.value;
+  plan.target = target.value();
   std::error_code ec;
   plan.rel = rel_of(fs::canonical(root, ec), plan.target.lexically_normal());
   if (tool == "edit_file") {
-    if (!fs::exists(plan.target, ec)) return Outcome<PlannedWrite>::failure("нет такого файла");
-    auto after = edited(*before.value, args);
-    if (!after.ok()) return Outcome<PlannedWrite>::failure(after.error);
-    plan.after = std::move(*after.value);
+    if (!fs::exists(plan.target, ec)) return fail("нет такого файла");
+    auto after = edited(before.value(), args);
+    if (!after.ok()) return fail(after.error());
+    plan.after = std::move(after.value());
   } else {
     auto content = text_arg(args, "content");
-    if (!content) return Outcome<PlannedWrite>::failure("не указано содержимое (content)");
+    if (!content) return fail("не указано содержимое (content)");
     plan.after = std::move(*content);
   }
-  if (plan.after.size() > kMaxWrite)
-    return Outcome<PlannedWrite>::failure("содержимое больше 10 МБ");
+  if (plan.after.size() > kMaxWrite) return fail("содержимое больше 10 МБ");
   plan.existed = fs::exists(plan.target, ec);
-  plan.same = plan.existed && *before.value == plan.after;
-  plan.change = diff_lines(*before.value, plan.after, plan.rel, !plan.existed);
+  plan.same = plan.existed && before.value() == plan.after;
+  plan.change = diff_lines(before.value(), plan.after, plan.rel, !plan.existed);
   if (is_env_file_name(plan.target.filename().string()) ||
       is_env_file_name(fs::canonical(plan.target, ec).filename().string())) {
-    Status kept = keeps_env_values(*before.value, plan.after);
-    if (!kept.ok()) return Outcome<PlannedWrite>::failure(kept.error);
+    Status kept = keeps_env_values(before.value(), plan.after);
+    if (!kept.ok()) return fail(kept.error());
     plan.change.diff = masked_diff(plan.change.diff);
   }
-  return Outcome<PlannedWrite>::success(std::move(plan));
+  return plan;
 }
 
 WriteCard write_card(const std::string& tool, const PlannedWrite& plan) {

@@ -39,19 +39,19 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
-Status McpServer::fail(const std::string& why) {
+zr::Failure McpServer::abandon(const std::string& why) {
   stop();
-  return Status::failure("Коннектор «" + title_ + "»: " + why);
+  return fail("Коннектор «" + title_ + "»: " + why);
 }
 
 Status McpServer::start(const McpCommand& command, std::chrono::milliseconds limit,
                         StopSignal* stop) {
   int to_child[2], from_child[2];
-  if (::pipe2(to_child, O_CLOEXEC) != 0) return fail("не удалось создать канал");
+  if (::pipe2(to_child, O_CLOEXEC) != 0) return abandon("не удалось создать канал");
   if (::pipe2(from_child, O_CLOEXEC) != 0) {
     ::close(to_child[0]);
     ::close(to_child[1]);
-    return fail("не удалось создать канал");
+    return abandon("не удалось создать канал");
   }
   if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
   posix_spawn_file_actions_t actions;
@@ -80,17 +80,17 @@ Status McpServer::start(const McpCommand& command, std::chrono::milliseconds lim
   out_ = from_child[0];
   if (rc != 0) {
     pid_ = -1;
-    return fail("не запускается команда «" + command.command + "»: " + std::strerror(rc));
+    return abandon("не запускается команда «" + command.command + "»: " + std::strerror(rc));
   }
   auto init = request("initialize",
                       {{"protocolVersion", kProtocolVersion},
                        {"capabilities", json::object()},
                        {"clientInfo", {{"name", "zezodo-host"}, {"version", "1"}}}},
                       limit, stop);
-  if (!init.ok()) return Status::failure(init.error);
+  if (!init.ok()) return fail(init.error());
   if (!write_line(json{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}}.dump()))
-    return fail("сервер закрыл вход");
-  return done();
+    return abandon("сервер закрыл вход");
+  return {};
 }
 
 bool McpServer::write_line(const std::string& line) {
@@ -105,14 +105,13 @@ bool McpServer::write_line(const std::string& line) {
   return true;
 }
 
-Outcome<json> McpServer::request(const std::string& method, const json& params,
-                                 std::chrono::milliseconds limit, StopSignal* stop) {
-  auto failed = [this](const std::string& why) { return Outcome<json>::failure(fail(why).error); };
-  if (pid_ <= 0) return failed("сервер не запущен");
+Result<json> McpServer::request(const std::string& method, const json& params,
+                                std::chrono::milliseconds limit, StopSignal* stop) {
+  if (pid_ <= 0) return abandon("сервер не запущен");
   const long long id = next_id_++;
   if (!write_line(
           json{{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}}.dump()))
-    return failed("сервер завершился");
+    return abandon("сервер завершился");
   StopSignal::Hook hook;
   if (stop && wake_[1] >= 0) {
     int fd = wake_[1];
@@ -126,7 +125,7 @@ Outcome<json> McpServer::request(const std::string& method, const json& params,
       if (line.empty() || line == "\r") continue;
       json message = json::parse(line, nullptr, false);
       if (message.is_discarded() || !message.is_object())
-        return failed("ответ не по протоколу MCP");
+        return abandon("ответ не по протоколу MCP");
       // Notifications and the server's own requests (their ids are its own) are not answers.
       if (message.contains("method") || !message.contains("id") || message["id"] != id) continue;
       if (message.contains("error")) {
@@ -134,17 +133,17 @@ Outcome<json> McpServer::request(const std::string& method, const json& params,
         std::string text = e.is_object() && e.contains("message") && e["message"].is_string()
                                ? e["message"].get<std::string>()
                                : e.dump();
-        return Outcome<json>::failure("Коннектор «" + title_ + "» ответил ошибкой: " + text);
+        return fail("Коннектор «" + title_ + "» ответил ошибкой: " + text);
       }
-      if (!message.contains("result")) return failed("ответ не по протоколу MCP");
-      return Outcome<json>::success(message["result"]);
+      if (!message.contains("result")) return abandon("ответ не по протоколу MCP");
+      return message["result"];
     }
-    if (buffer_.size() > kMaxLine) return failed("слишком длинный ответ");
-    if (stop && stop->stopped()) return failed("прервано");
+    if (buffer_.size() > kMaxLine) return abandon("слишком длинный ответ");
+    if (stop && stop->stopped()) return abandon("прервано");
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
-      return failed("не ответил за " + std::to_string(limit.count() / 1000) + " с");
+      return abandon("не ответил за " + std::to_string(limit.count() / 1000) + " с");
     pollfd fds[2] = {{out_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
     int n = ::poll(fds, wake_[0] >= 0 ? 2 : 1, static_cast<int>(left.count()));
     if (n < 0 && errno == EINTR) continue;
@@ -152,22 +151,22 @@ Outcome<json> McpServer::request(const std::string& method, const json& params,
       char chunk[65536];
       ssize_t got = ::read(out_, chunk, sizeof chunk);
       if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return failed("сервер завершился, не ответив");
+      if (got <= 0) return abandon("сервер завершился, не ответив");
       buffer_.append(chunk, static_cast<std::size_t>(got));
     }
   }
 }
 
-Outcome<json> McpServer::list_tools(std::chrono::milliseconds limit, StopSignal* stop) {
+Result<json> McpServer::list_tools(std::chrono::milliseconds limit, StopSignal* stop) {
   auto result = request("tools/list", json::object(), limit, stop);
   if (!result.ok()) return result;
-  if (!result.value->contains("tools") || !(*result.value)["tools"].is_array())
-    return Outcome<json>::failure(fail("ответ не по протоколу MCP").error);
-  return Outcome<json>::success((*result.value)["tools"]);
+  if (!result.value().contains("tools") || !result.value()["tools"].is_array())
+    return abandon("ответ не по протоколу MCP");
+  return result.value()["tools"];
 }
 
-Outcome<json> McpServer::call_tool(const std::string& name, const json& args,
-                                   std::chrono::milliseconds limit, StopSignal* stop) {
+Result<json> McpServer::call_tool(const std::string& name, const json& args,
+                                  std::chrono::milliseconds limit, StopSignal* stop) {
   return request("tools/call", {{"name", name}, {"arguments", args}}, limit, stop);
 }
 

@@ -33,19 +33,19 @@ class McpServer {
   Status start(const McpCommand& command, std::chrono::milliseconds limit,
                StopSignal* stop = nullptr);
   // The server's tools as it lists them (each with `name`, `inputSchema`, maybe `annotations`).
-  Outcome<json> list_tools(std::chrono::milliseconds limit, StopSignal* stop = nullptr);
+  Result<json> list_tools(std::chrono::milliseconds limit, StopSignal* stop = nullptr);
   // The `result` of a tools/call.
-  Outcome<json> call_tool(const std::string& name, const json& args,
-                          std::chrono::milliseconds limit, StopSignal* stop = nullptr);
+  Result<json> call_tool(const std::string& name, const json& args, std::chrono::milliseconds limit,
+                         StopSignal* stop = nullptr);
   // Closes its input, then terminates and reaps it.
   void stop();
   bool running() const { return pid_ > 0; }
 
  private:
-  Outcome<json> request(const std::string& method, const json& params,
-                        std::chrono::milliseconds limit, StopSignal* stop);
+  Result<json> request(const std::string& method, const json& params,
+                       std::chrono::milliseconds limit, StopSignal* stop);
   bool write_line(const std::string& line);
-  Status fail(const std::string& why);
+  zr::Failure abandon(const std::string& why);
 
   std::string title_;
   pid_t pid_ = -1;

@@ -50,26 +50,26 @@ std::string ModelAccess::key() {
   }
   auto got = native_.call("secret.get", {{"key", kModelKeyItem}});
   std::string value;
-  if (got.ok() && got.value->is_string()) value = got.value->get<std::string>();
-  if (!got.ok()) log_line("agent: keychain unavailable for the model key: " + got.error);
+  if (got.ok() && got.value().is_string()) value = got.value().get<std::string>();
+  if (!got.ok()) log_line("agent: keychain unavailable for the model key: " + got.error());
   // Only a found key is kept: one saved later is picked up by the next turn.
   std::lock_guard lock(mutex_);
   if (!value.empty()) key_ = value;
   return value;
 }
 
-Outcome<std::vector<ModelInfo>> ModelAccess::models(bool refresh) {
+Result<std::vector<ModelInfo>> ModelAccess::models(bool refresh) {
   ModelEndpoint ep = configured();
   {
     std::lock_guard lock(mutex_);
     if (!refresh && models_ && models_url_ == ep.base_url) {
-      return Outcome<std::vector<ModelInfo>>::success(*models_);
+      return *models_;
     }
   }
   auto listed = list_models(ep);
   std::lock_guard lock(mutex_);
   if (listed.ok()) {
-    models_ = *listed.value;
+    models_ = listed.value();
     models_url_ = ep.base_url;
   } else {
     models_.reset();
@@ -86,7 +86,7 @@ std::optional<long long> ModelAccess::context_limit(const std::string& model) {
   return std::nullopt;
 }
 
-Outcome<ModelEndpoint> ModelAccess::endpoint(const std::string& power) {
+Result<ModelEndpoint> ModelAccess::endpoint(const std::string& power) {
   ModelEndpoint ep = configured();
   if (power.rfind("model:", 0) == 0 && power.size() > 6) ep.model = power.substr(6);
   // The list is asked even when the model is known: it tells the context size, and a server
@@ -94,17 +94,17 @@ Outcome<ModelEndpoint> ModelAccess::endpoint(const std::string& power) {
   auto listed = models(false);
   if (!listed.ok()) {
     // Some servers offer no list; the chat request itself tells whether the model answers.
-    if (!ep.model.empty()) return Outcome<ModelEndpoint>::success(ep);
-    return Outcome<ModelEndpoint>::failure(listed.error);
+    if (!ep.model.empty()) return ep;
+    return fail(listed.error());
   }
   if (ep.model.empty()) {
-    if (listed.value->empty()) {
-      return Outcome<ModelEndpoint>::failure("На сервере моделей (" + ep.base_url +
-                                             ") нет ни одной модели. " + connect_model_hint());
+    if (listed.value().empty()) {
+      return fail("На сервере моделей (" + ep.base_url + ") нет ни одной модели. " +
+                  connect_model_hint());
     }
-    ep.model = listed.value->front().id;
+    ep.model = listed.value().front().id;
   }
-  return Outcome<ModelEndpoint>::success(ep);
+  return ep;
 }
 
 }  // namespace zhost::agent

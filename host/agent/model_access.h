@@ -28,10 +28,10 @@ class ModelAccess {
   // takes the configured model, else the server's first). Fails with a text that says how to
   // connect a model when the server cannot be reached. Asks the keychain on first use, so it
   // must not run on the input thread.
-  Outcome<ModelEndpoint> endpoint(const std::string& power);
+  Result<ModelEndpoint> endpoint(const std::string& power);
 
   // The server's models; asked again when `refresh` or when the last attempt failed.
-  Outcome<std::vector<ModelInfo>> models(bool refresh);
+  Result<std::vector<ModelInfo>> models(bool refresh);
   std::optional<long long> context_limit(const std::string& model);
   // The same server with its speech model: ZEZODO_SPEECH_MODEL, else the setting `speechModel`,
   // else kDefaultSpeechModel.

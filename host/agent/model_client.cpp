@@ -204,8 +204,8 @@ std::string connect_model_hint() {
          "модель в переменных окружения ZEZODO_MODEL_URL и ZEZODO_MODEL.";
 }
 
-Outcome<ModelReply> stream_chat(const ModelEndpoint& endpoint, json body, ChatStream::Sink sink,
-                                StopSignal& stop) {
+Result<ModelReply> stream_chat(const ModelEndpoint& endpoint, json body, ChatStream::Sink sink,
+                               StopSignal& stop) {
   init_curl_once();
   body["model"] = endpoint.model;
   body["stream"] = true;
@@ -243,12 +243,11 @@ Outcome<ModelReply> stream_chat(const ModelEndpoint& endpoint, json body, ChatSt
   };
 
   CURLcode code = ex.run(&stop);
-  if (stop.stopped()) return Outcome<ModelReply>::failure(kRequestStopped);
-  if (failure) return Outcome<ModelReply>::failure(*failure);
-  if (code != CURLE_OK)
-    return Outcome<ModelReply>::failure(transport_failure(code, endpoint.base_url));
+  if (stop.stopped()) return fail(kRequestStopped);
+  if (failure) return fail(*failure);
+  if (code != CURLE_OK) return fail(transport_failure(code, endpoint.base_url));
   if (long status = ex.status(); status != 200) {
-    return Outcome<ModelReply>::failure(http_failure(status, plain));
+    return fail(http_failure(status, plain));
   }
   if (!ex.is_event_stream()) {
     take_whole_completion(plain, stream);
@@ -256,7 +255,7 @@ Outcome<ModelReply> stream_chat(const ModelEndpoint& endpoint, json body, ChatSt
     for (const SseEvent& event : sse.finish()) {
       if (stream.done()) break;
       if ((failure = stream.take(event.data))) {
-        return Outcome<ModelReply>::failure(*failure);
+        return fail(*failure);
       }
     }
   }
@@ -264,13 +263,13 @@ Outcome<ModelReply> stream_chat(const ModelEndpoint& endpoint, json body, ChatSt
   const ModelReply& reply = stream.reply();
   if (!stream.done() && reply.finish_reason.empty() && reply.content.empty() &&
       reply.calls.empty()) {
-    return Outcome<ModelReply>::failure("Сервер модели оборвал ответ, не прислав ни слова.");
+    return fail("Сервер модели оборвал ответ, не прислав ни слова.");
   }
-  return Outcome<ModelReply>::success(reply);
+  return reply;
 }
 
-Outcome<std::string> transcribe(const ModelEndpoint& endpoint, const std::string& wav,
-                                const std::string& model) {
+Result<std::string> transcribe(const ModelEndpoint& endpoint, const std::string& wav,
+                               const std::string& model) {
   init_curl_once();
   Exchange ex;
   authorize(ex, endpoint);
@@ -299,21 +298,21 @@ Outcome<std::string> transcribe(const ModelEndpoint& endpoint, const std::string
   };
   CURLcode code = ex.run(nullptr);
   if (code != CURLE_OK) {
-    return Outcome<std::string>::failure(transport_failure(code, endpoint.base_url));
+    return fail(transport_failure(code, endpoint.base_url));
   }
   long status = ex.status();
   if (status == 404 || status == 405 || status == 501) {
-    return Outcome<std::string>::failure(kNoTranscriptions);
+    return fail(kNoTranscriptions);
   }
-  if (status != 200) return Outcome<std::string>::failure(http_failure(status, body));
+  if (status != 200) return fail(http_failure(status, body));
   json j = json::parse(body, nullptr, false);
   if (!j.is_object() || !j.contains("text") || !j["text"].is_string()) {
-    return Outcome<std::string>::failure("Сервер прислал непонятный ответ вместо расшифровки.");
+    return fail("Сервер прислал непонятный ответ вместо расшифровки.");
   }
-  return Outcome<std::string>::success(j["text"].get<std::string>());
+  return j["text"].get<std::string>();
 }
 
-Outcome<std::vector<ModelInfo>> list_models(const ModelEndpoint& endpoint) {
+Result<std::vector<ModelInfo>> list_models(const ModelEndpoint& endpoint) {
   init_curl_once();
   Exchange ex;
   authorize(ex, endpoint);
@@ -328,15 +327,14 @@ Outcome<std::vector<ModelInfo>> list_models(const ModelEndpoint& endpoint) {
   };
   CURLcode code = ex.run(nullptr);
   if (code != CURLE_OK) {
-    return Outcome<std::vector<ModelInfo>>::failure(transport_failure(code, endpoint.base_url));
+    return fail(transport_failure(code, endpoint.base_url));
   }
   if (long status = ex.status(); status != 200) {
-    return Outcome<std::vector<ModelInfo>>::failure(http_failure(status, body));
+    return fail(http_failure(status, body));
   }
   json j = json::parse(body, nullptr, false);
   if (!j.is_object() || !j.contains("data") || !j["data"].is_array()) {
-    return Outcome<std::vector<ModelInfo>>::failure(
-        "Сервер модели прислал непонятный список моделей.");
+    return fail("Сервер модели прислал непонятный список моделей.");
   }
   std::vector<ModelInfo> models;
   for (const json& m : j["data"]) {
@@ -361,7 +359,7 @@ Outcome<std::vector<ModelInfo>> list_models(const ModelEndpoint& endpoint) {
     }
     models.push_back(std::move(info));
   }
-  return Outcome<std::vector<ModelInfo>>::success(std::move(models));
+  return models;
 }
 
 }  // namespace zhost::agent

@@ -26,16 +26,16 @@ struct ModelInfo {
 // Streams one completion of `body` (messages, tools…; `model` and `stream` are filled in).
 // The answer and reasoning reach `sink` as they arrive. A stopped request fails with
 // kRequestStopped.
-Outcome<ModelReply> stream_chat(const ModelEndpoint& endpoint, json body, ChatStream::Sink sink,
-                                StopSignal& stop);
+Result<ModelReply> stream_chat(const ModelEndpoint& endpoint, json body, ChatStream::Sink sink,
+                               StopSignal& stop);
 
 // The models the server offers, in its order.
-Outcome<std::vector<ModelInfo>> list_models(const ModelEndpoint& endpoint);
+Result<std::vector<ModelInfo>> list_models(const ModelEndpoint& endpoint);
 
 // The text of a recording, by the server's speech model (`/audio/transcriptions`, the file sent
 // as multipart form data). A server without that endpoint fails with kNoTranscriptions.
-Outcome<std::string> transcribe(const ModelEndpoint& endpoint, const std::string& wav,
-                                const std::string& model);
+Result<std::string> transcribe(const ModelEndpoint& endpoint, const std::string& wav,
+                               const std::string& model);
 
 inline constexpr const char* kNoTranscriptions =
     "Сервер моделей не умеет расшифровывать речь: у него нет /audio/transcriptions. Подключите "

@@ -4,14 +4,10 @@
 #include <optional>
 
 #include "agent/utf8.h"
+#include "base/fields.h"
 
 namespace zhost::agent {
 namespace {
-
-std::string text_of(const json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // Name and arguments of a stored tool entry; older entries keep them only in the text.
 std::pair<std::string, json> stored_call(const json& entry) {
@@ -20,7 +16,7 @@ std::pair<std::string, json> stored_call(const json& entry) {
     json args = meta.value("args", json::object());
     return {meta["tool"].get<std::string>(), args.is_object() ? args : json::object()};
   }
-  std::string text = text_of(entry, "text");
+  std::string text = text_field(entry, "text");
   auto space = text.find(' ');
   json args = space == std::string::npos ? json::object()
                                          : json::parse(text.substr(space + 1), nullptr, false);
@@ -54,8 +50,8 @@ ModelHistory history_messages(const json& entries, std::size_t max_chars) {
   };
   for (const json& entry : entries.is_array() ? entries : json::array()) {
     if (!entry.is_object()) continue;
-    std::string kind = text_of(entry, "kind");
-    std::string text = text_of(entry, "text");
+    std::string kind = text_field(entry, "kind");
+    std::string text = text_field(entry, "text");
     if (kind == "user") {
       close_call("не завершено — ход прервался");
       if (!tasks.empty()) flush_text();
@@ -108,8 +104,8 @@ void compact_results(json& messages, std::size_t max_chars) {
     total += m.dump(-1, ' ', false, json::error_handler_t::replace).size();
   for (json& m : messages) {
     if (total <= max_chars) return;
-    if (text_of(m, "role") != "tool") continue;
-    std::string content = text_of(m, "content");
+    if (text_field(m, "role") != "tool") continue;
+    std::string content = text_field(m, "content");
     if (content.size() <= 2 * kKept) continue;
     std::string shorter = std::string(utf8_prefix(content, kKept)) +
                           "\n[сокращено, чтобы переписка поместилась в память модели]";
@@ -121,8 +117,8 @@ void compact_results(json& messages, std::size_t max_chars) {
 json context_parts(const std::string& system, const json& tools, const json& messages) {
   std::size_t user = 0, answers = 0, results = 0;
   for (const json& m : messages) {
-    std::string role = text_of(m, "role");
-    std::size_t n = char_count(text_of(m, "content"));
+    std::string role = text_field(m, "role");
+    std::size_t n = char_count(text_field(m, "content"));
     if (m.contains("tool_calls")) n += char_count(m["tool_calls"].dump());
     (role == "user" ? user : role == "tool" ? results : answers) += n;
   }

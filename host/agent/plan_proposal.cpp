@@ -72,21 +72,20 @@ json propose_plan_tool() {
               {"required", json::array({"summary", "subtasks"})}}}}}};
 }
 
-Outcome<PlanProposal> read_proposal(const json& args) {
+Result<PlanProposal> read_proposal(const json& args) {
   PlanProposal p;
   p.summary = clean(args, "summary");
   if (!args.contains("subtasks") || !args["subtasks"].is_array() || args["subtasks"].empty()) {
-    return Outcome<PlanProposal>::failure("план без шагов: нужен непустой массив subtasks");
+    return fail("план без шагов: нужен непустой массив subtasks");
   }
   if (args["subtasks"].size() > kMaxSubtasks) {
-    return Outcome<PlanProposal>::failure("в плане больше " + std::to_string(kMaxSubtasks) +
-                                          " шагов: объедините их крупнее");
+    return fail("в плане больше " + std::to_string(kMaxSubtasks) + " шагов: объедините их крупнее");
   }
   std::set<std::string> ids;
   for (const json& s : args["subtasks"]) {
     PlanSubtask sub{clean(s, "id"), clean(s, "title"), clean(s, "kind"), clean(s, "goal"),
                     clean(s, "check")};
-    if (sub.title.empty()) return Outcome<PlanProposal>::failure("у шага нет названия (title)");
+    if (sub.title.empty()) return fail("у шага нет названия (title)");
     // Ids name rows and fix rows on the page: each is unique, and an id that reads like a fix
     // of another step is renamed.
     if (sub.id.empty() || ids.count(sub.id) || sub.id.find("-fix") != std::string::npos) {
@@ -113,7 +112,7 @@ Outcome<PlanProposal> read_proposal(const json& args) {
     }
   }
   if (p.summary.empty()) p.summary = p.subtasks.front().title;
-  return Outcome<PlanProposal>::success(std::move(p));
+  return p;
 }
 
 namespace {

@@ -29,7 +29,7 @@ struct PlanProposal {
 json propose_plan_tool();
 
 // The proposal, or a short text that tells the model what was wrong.
-Outcome<PlanProposal> read_proposal(const json& args);
+Result<PlanProposal> read_proposal(const json& args);
 
 json agreement_message(const PlanProposal& p, const std::string& plan_id, int round);
 json plan_message(const PlanProposal& p, const std::string& plan_id, const std::string& model);

@@ -40,24 +40,24 @@ bool has_service_segment(const std::string& rel) {
   return false;
 }
 
-Outcome<fs::path> canonical_root(const fs::path& root) {
+Result<fs::path> canonical_root(const fs::path& root) {
   std::error_code ec;
   fs::path canon = fs::canonical(root, ec);
-  if (ec) return Outcome<fs::path>::failure(ec.message());
-  if (!fs::is_directory(canon)) return Outcome<fs::path>::failure("корень проекта — не папка");
-  return Outcome<fs::path>::success(canon);
+  if (ec) return fail(ec.message());
+  if (!fs::is_directory(canon)) return fail("корень проекта — не папка");
+  return canon;
 }
 
 // A canonical item inside the project, where no service folder is on the way.
-Outcome<fs::path> checked_target(const fs::path& root, const fs::path& p, bool for_write) {
+Result<fs::path> checked_target(const fs::path& root, const fs::path& p, bool for_write) {
   std::error_code ec;
   fs::path canon = fs::canonical(p, ec);
-  if (ec) return Outcome<fs::path>::failure("путь вне проекта");
-  if (!inside(root, canon)) return Outcome<fs::path>::failure("путь вне проекта");
+  if (ec) return fail("путь вне проекта");
+  if (!inside(root, canon)) return fail("путь вне проекта");
   if (for_write && has_service_segment(rel_of(root, canon))) {
-    return Outcome<fs::path>::failure("служебные папки не трогаем");
+    return fail("служебные папки не трогаем");
   }
-  return Outcome<fs::path>::success(canon);
+  return canon;
 }
 
 }  // namespace
@@ -81,76 +81,75 @@ std::string rel_of(const fs::path& root, const fs::path& p) {
   return out;
 }
 
-Outcome<std::string> normalize_rel(const fs::path& root, const std::string& path) {
+Result<std::string> normalize_rel(const fs::path& root, const std::string& path) {
   std::string rel = path;
   for (char& c : rel) {
     if (c == '\\') c = '/';
   }
-  if (rel.find('\0') != std::string::npos) return Outcome<std::string>::failure("путь вне проекта");
+  if (rel.find('\0') != std::string::npos) return fail("путь вне проекта");
   if (!rel.empty() && rel.front() == '/') {
     // Models often repeat the absolute path they were shown; accept it inside the project.
     fs::path abs = fs::path(rel).lexically_normal();
-    if (!inside(root, abs)) return Outcome<std::string>::failure("путь вне проекта");
+    if (!inside(root, abs)) return fail("путь вне проекта");
     rel = rel_of(root, abs);
   }
   std::string out;
   for (const std::string& s : segments(rel)) {
     if (s == ".") continue;
-    if (s == "..") return Outcome<std::string>::failure("путь вне проекта");
+    if (s == "..") return fail("путь вне проекта");
     if (!out.empty()) out += '/';
     out += s;
   }
-  return Outcome<std::string>::success(out);
+  return out;
 }
 
-Outcome<fs::path> existing_in_project(const fs::path& root_in, const std::string& path) {
+Result<fs::path> existing_in_project(const fs::path& root_in, const std::string& path) {
   auto root = canonical_root(root_in);
   if (!root.ok()) return root;
-  auto rel = normalize_rel(*root.value, path);
-  if (!rel.ok()) return Outcome<fs::path>::failure(rel.error);
-  fs::path p = *root.value / *rel.value;
+  auto rel = normalize_rel(root.value(), path);
+  if (!rel.ok()) return fail(rel.error());
+  fs::path p = root.value() / rel.value();
   std::error_code ec;
-  if (!fs::exists(fs::symlink_status(p, ec))) return Outcome<fs::path>::failure("нет такого файла");
-  return checked_target(*root.value, p, false);
+  if (!fs::exists(fs::symlink_status(p, ec))) return fail("нет такого файла");
+  return checked_target(root.value(), p, false);
 }
 
-Outcome<fs::path> writable_in_project(const fs::path& root_in, const std::string& path,
-                                      bool create_folders) {
+Result<fs::path> writable_in_project(const fs::path& root_in, const std::string& path,
+                                     bool create_folders) {
   auto root = canonical_root(root_in);
   if (!root.ok()) return root;
-  auto rel = normalize_rel(*root.value, path);
-  if (!rel.ok()) return Outcome<fs::path>::failure(rel.error);
-  if (rel.value->empty()) return Outcome<fs::path>::failure("укажите путь к файлу");
-  if (has_service_segment(*rel.value))
-    return Outcome<fs::path>::failure("служебные папки не трогаем");
+  auto rel = normalize_rel(root.value(), path);
+  if (!rel.ok()) return fail(rel.error());
+  if (rel.value().empty()) return fail("укажите путь к файлу");
+  if (has_service_segment(rel.value())) return fail("служебные папки не трогаем");
 
-  std::vector<std::string> parts = segments(*rel.value);
-  fs::path dir = *root.value;
+  std::vector<std::string> parts = segments(rel.value());
+  fs::path dir = root.value();
   bool missing = false;  // once a folder is missing, the rest of the way is new as well
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     fs::path next = dir / parts[i];
     std::error_code ec;
     if (!missing && fs::exists(fs::symlink_status(next, ec))) {
-      auto target = checked_target(*root.value, next, true);
+      auto target = checked_target(root.value(), next, true);
       if (!target.ok()) return target;
-      if (!fs::is_directory(*target.value)) {
-        return Outcome<fs::path>::failure("на пути к файлу стоит файл, а не папка: " + parts[i]);
+      if (!fs::is_directory(target.value())) {
+        return fail("на пути к файлу стоит файл, а не папка: " + parts[i]);
       }
-      dir = *target.value;
+      dir = target.value();
       continue;
     }
     missing = true;
     if (create_folders && !fs::create_directory(next, ec) && ec) {
-      return Outcome<fs::path>::failure(ec.message());
+      return fail(ec.message());
     }
     dir = next;
   }
   fs::path file = dir / parts.back();
   std::error_code ec;
-  if (missing || !fs::exists(fs::symlink_status(file, ec))) return Outcome<fs::path>::success(file);
-  auto target = checked_target(*root.value, file, true);
+  if (missing || !fs::exists(fs::symlink_status(file, ec))) return file;
+  auto target = checked_target(root.value(), file, true);
   if (!target.ok()) return target;
-  if (fs::is_directory(*target.value)) return Outcome<fs::path>::failure("это папка, а не файл");
+  if (fs::is_directory(target.value())) return fail("это папка, а не файл");
   return target;
 }
 

@@ -17,16 +17,16 @@ bool is_service_name(std::string_view name);
 
 // The model's path as a project-relative path with "/" between segments: relative (either
 // separator), or absolute but inside the project. Empty for the project folder itself.
-Outcome<std::string> normalize_rel(const fs::path& root, const std::string& path);
+Result<std::string> normalize_rel(const fs::path& root, const std::string& path);
 
 // An existing item inside the project.
-Outcome<fs::path> existing_in_project(const fs::path& root, const std::string& path);
+Result<fs::path> existing_in_project(const fs::path& root, const std::string& path);
 
 // The file a write goes to: every folder on the way is inside the project and no service folder
 // (checked after links are followed); the file is not a folder. With `create_folders` missing
 // folders are made, else they only have to be creatable.
-Outcome<fs::path> writable_in_project(const fs::path& root, const std::string& path,
-                                      bool create_folders);
+Result<fs::path> writable_in_project(const fs::path& root, const std::string& path,
+                                     bool create_folders);
 
 // The project-relative form of a path inside the project ("" for the root itself).
 std::string rel_of(const fs::path& root, const fs::path& inside);

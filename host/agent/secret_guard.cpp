@@ -92,12 +92,12 @@ Status keeps_env_values(std::string_view before, std::string_view after) {
       return v.name == was.name && v.value == was.value;
     });
     if (!kept) {
-      return Status::failure("значение " + was.name +
-                             " задаёт пользователь во вкладке «Ключи» — агент его не меняет и не "
-                             "удаляет; добавлять новые имена можно");
+      return fail("значение " + was.name +
+                  " задаёт пользователь во вкладке «Ключи» — агент его не меняет и не "
+                  "удаляет; добавлять новые имена можно");
     }
   }
-  return done();
+  return {};
 }
 
 void CleanStream::write(std::string_view piece) {

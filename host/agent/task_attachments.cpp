@@ -35,7 +35,7 @@ std::string where(const std::string& path, const fs::path& root) {
   std::error_code ec;
   auto rel = normalize_rel(root, fs::weakly_canonical(path, ec).string());
   if (ec || !rel.ok()) return path + ", вне проекта";
-  return "в проекте: " + (rel.value->empty() ? std::string(".") : *rel.value);
+  return "в проекте: " + (rel.value().empty() ? std::string(".") : rel.value());
 }
 
 }  // namespace

@@ -125,14 +125,14 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
     // answer, since the file may have changed while the card waited.
     if (gate == Gate::ask) {
       auto plan = plan_write(ctx.root, tool, args, false);
-      if (!plan.ok()) return {ToolResult::failure(plan.error)};
-      std::string diff(utf8_prefix(plan.value->change.diff, kMaxCardDiff));
-      const WriteCard says = write_card(tool, *plan.value);
+      if (!plan.ok()) return {ToolResult::failure(plan.error())};
+      std::string diff(utf8_prefix(plan.value().change.diff, kMaxCardDiff));
+      const WriteCard says = write_card(tool, plan.value());
       auto reply = ask_card(ctx, {{"type", "approval"},
                                   {"tool", tool},
                                   {"head", says.head},
                                   {"action", says.action},
-                                  {"detail", plan.value->rel},
+                                  {"detail", plan.value().rel},
                                   {"diff", diff},
                                   {"stage", "Жду разрешения"}});
       if (!reply) return {ToolResult::failure("Прервано"), true};
@@ -141,8 +141,8 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
       if (reply->choice == "allowRun") ctx.grants.writes = true;
     }
     auto plan = plan_write(ctx.root, tool, args, true);
-    if (!plan.ok()) return {ToolResult::failure(plan.error)};
-    return {apply_write(*plan.value)};
+    if (!plan.ok()) return {ToolResult::failure(plan.error())};
+    return {apply_write(plan.value())};
   }
 
   if (kind == ToolKind::run) {
@@ -199,8 +199,8 @@ CallOutcome run_connector_call(CallContext& ctx, ConnectorSession& session,
   }
   auto result = session.call(tool, args, ctx.stop);
   if (ctx.stop.stopped()) return {ToolResult::failure("Прервано"), true};
-  if (!result.ok()) return {ToolResult::failure(result.error)};
-  return {{true, *result.value, std::nullopt, std::nullopt}};
+  if (!result.ok()) return {ToolResult::failure(result.error())};
+  return {{true, result.value(), std::nullopt, std::nullopt}};
 }
 
 }  // namespace zhost::agent

@@ -142,8 +142,8 @@ void Turn::decide_planning() {
 
 CallOutcome Turn::propose(const json& args) {
   auto read = read_proposal(args);
-  if (!read.ok()) return {ToolResult::failure(read.error)};
-  PlanProposal p = std::move(*read.value);
+  if (!read.ok()) return {ToolResult::failure(read.error())};
+  PlanProposal p = std::move(read.value());
   if (plan_id_.empty()) plan_id_ = "plan-" + random_hex(4);
   if (!agree_first_) {
     plan_ = std::move(p);
@@ -183,7 +183,7 @@ CallOutcome Turn::propose(const json& args) {
 
 json Turn::initial_messages(std::size_t budget) {
   auto entries = deps_.workspace.conversations().entries(project_.id, feed_.sid());
-  ModelHistory history = history_messages(entries.ok() ? *entries.value : json::array(), budget);
+  ModelHistory history = history_messages(entries.ok() ? entries.value() : json::array(), budget);
   // The task ends the stored history; a store that failed must not cost the task itself.
   json& messages = history.messages;
   if (messages.empty() || messages.back().value("role", "") != "user" ||
@@ -205,10 +205,10 @@ TurnOutcome Turn::run() {
   auto endpoint = deps_.models.endpoint(request_.power);
   if (stop_.stopped()) return stopped("");
   if (!endpoint.ok()) {
-    feed_.error(endpoint.error, true);
+    feed_.error(endpoint.error(), true);
     return ended(false);
   }
-  const ModelEndpoint& ep = *endpoint.value;
+  const ModelEndpoint& ep = endpoint.value();
   secrets_.hold(ep.key);
   const std::optional<long long> limit = deps_.models.context_limit(ep.model);
   const std::size_t budget = budget_for(limit);
@@ -287,19 +287,19 @@ LoopEnd Turn::model_loop(const ModelEndpoint& ep, std::optional<long long> limit
                              stop_);
     if (stop_.stopped()) return over(stopped(streamed));
     if (!reply.ok()) {
-      feed_.error(reply.error, true);
+      feed_.error(reply.error(), true);
       return over(ended(false));
     }
     ContextFigures figures{context_parts(system, tools, messages), 0, limit};
-    if (reply.value->usage) {
-      figures.used = reply.value->usage->total();
+    if (reply.value().usage) {
+      figures.used = reply.value().usage->total();
       json context = {{"type", "context"}, {"used", figures.used}};
       if (limit) context["limit"] = *limit;
       feed_.send(context);
     }
     if (deps_.on_context) deps_.on_context(figures);
 
-    const ModelReply& r = *reply.value;
+    const ModelReply& r = reply.value();
     std::string content = trim(r.content);
     if (r.calls.empty()) {
       if (content.empty()) {

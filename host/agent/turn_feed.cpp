@@ -34,7 +34,7 @@ void TurnFeed::store(json entry) {
   Status stored = workspace_.conversations().append(project_id_, sid_, std::move(entry));
   if (!stored.ok() && !store_failed_) {
     store_failed_ = true;  // said once: a deleted conversation fails every later append too
-    log_line("agent: conversation " + sid_ + " not stored: " + stored.error);
+    log_line("agent: conversation " + sid_ + " not stored: " + stored.error());
   }
 }
 

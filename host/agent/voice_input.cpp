@@ -1,6 +1,7 @@
 #include "agent/voice_input.h"
 
 #include "agent/model_client.h"
+#include "base/fields.h"
 #include "base/text.h"
 
 namespace zhost::agent {
@@ -9,11 +10,6 @@ namespace {
 constexpr std::size_t kWavHeader = 44;
 
 json failed(const std::string& error) { return {{"type", "voiceDone"}, {"error", error}}; }
-
-std::string text_field(const json& m, const char* key) {
-  auto it = m.find(key);
-  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 }  // namespace
 
@@ -36,8 +32,8 @@ json transcribe_voice(ModelAccess& models, const json& message) {
   }
   const ModelEndpoint speech = models.speech();
   auto text = transcribe(speech, *wav, speech.model);
-  if (!text.ok()) return failed(text.error);
-  std::string said = trim(*text.value);
+  if (!text.ok()) return failed(text.error());
+  std::string said = trim(text.value());
   if (said.empty()) return failed("Ничего не расслышал — попробуйте ещё раз, ближе к микрофону.");
   return {{"type", "voiceDone"}, {"text", said}};
 }

@@ -20,8 +20,7 @@ std::string system_error_text(int err) { return std::strerror(err); }
 namespace {
 
 Status failed(const fs::path& target, int err) {
-  return Status::failure("не удалось записать " + target.filename().string() + ": " +
-                         system_error_text(err));
+  return fail("не удалось записать " + target.filename().string() + ": " + system_error_text(err));
 }
 
 bool write_all(int fd, std::string_view data) {
@@ -82,7 +81,7 @@ Status write_atomic(const fs::path& target, std::string_view data, unsigned mode
     return failed(target, err);
   }
   sync_folder(folder.empty() ? fs::path(".") : folder);
-  return done();
+  return {};
 }
 
 Status write_json_atomic(const fs::path& target, const json& value) {
@@ -90,23 +89,22 @@ Status write_json_atomic(const fs::path& target, const json& value) {
                       0600);
 }
 
-Outcome<std::string> read_file(const fs::path& path, std::uintmax_t limit) {
+Result<std::string> read_file(const fs::path& path, std::uintmax_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Outcome<std::string>::failure(system_error_text(errno));
+  if (fd < 0) return fail(system_error_text(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     int err = errno;
     ::close(fd);
-    return Outcome<std::string>::failure(system_error_text(err));
+    return fail(system_error_text(err));
   }
   if (S_ISDIR(st.st_mode)) {
     ::close(fd);
-    return Outcome<std::string>::failure(system_error_text(EISDIR));
+    return fail(system_error_text(EISDIR));
   }
   if (static_cast<std::uintmax_t>(st.st_size) > limit) {
     ::close(fd);
-    return Outcome<std::string>::failure("файл больше " + std::to_string(limit / (1024 * 1024)) +
-                                         " МБ");
+    return fail("файл больше " + std::to_string(limit / (1024 * 1024)) + " МБ");
   }
   std::string data;
   char buffer[65536];
@@ -116,18 +114,17 @@ Outcome<std::string> read_file(const fs::path& path, std::uintmax_t limit) {
     if (n < 0) {
       int err = errno;
       ::close(fd);
-      return Outcome<std::string>::failure(system_error_text(err));
+      return fail(system_error_text(err));
     }
     if (n == 0) break;
     data.append(buffer, static_cast<std::size_t>(n));
     if (data.size() > limit) {
       ::close(fd);
-      return Outcome<std::string>::failure("файл больше " + std::to_string(limit / (1024 * 1024)) +
-                                           " МБ");
+      return fail("файл больше " + std::to_string(limit / (1024 * 1024)) + " МБ");
     }
   }
   ::close(fd);
-  return Outcome<std::string>::success(std::move(data));
+  return data;
 }
 
 json read_json_or(const fs::path& path, json fallback) {
@@ -135,10 +132,10 @@ json read_json_or(const fs::path& path, json fallback) {
   if (!fs::exists(path, ec)) return fallback;
   auto text = read_file(path);
   if (!text.ok()) {
-    log_line("не прочитан " + path.string() + ": " + text.error);
+    log_line("не прочитан " + path.string() + ": " + text.error());
     return fallback;
   }
-  json value = json::parse(*text.value, nullptr, false);
+  json value = json::parse(text.value(), nullptr, false);
   if (value.is_discarded()) {
     report_damaged(path, Damage::unreadable, "не JSON");
     return fallback;

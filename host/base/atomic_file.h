@@ -20,8 +20,8 @@ Status write_json_atomic(const std::filesystem::path& target, const json& value)
 
 // The whole file; fails with the system's text. `limit` refuses larger files with "файл
 // больше N МБ" before reading them.
-Outcome<std::string> read_file(const std::filesystem::path& path,
-                               std::uintmax_t limit = UINTMAX_MAX);
+Result<std::string> read_file(const std::filesystem::path& path,
+                              std::uintmax_t limit = UINTMAX_MAX);
 // A JSON file; a missing file gives `fallback`, an unreadable one too (logged), and one that is
 // not JSON is set aside as damaged (base/stored_damage.h) before `fallback` is given.
 json read_json_or(const std::filesystem::path& path, json fallback);

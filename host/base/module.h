@@ -4,30 +4,25 @@
 // module implements.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "core/result.h"
+
 namespace zhost {
 
 using nlohmann::json;
 
-// A value or a failure text (the texts go to the window unchanged).
-template <class T>
-struct Outcome {
-  std::optional<T> value;
-  std::string error;
-  bool ok() const { return value.has_value(); }
-  static Outcome success(T v) { return {std::move(v), {}}; }
-  static Outcome failure(std::string text) { return {std::nullopt, std::move(text)}; }
-};
-
-// The value of operations that succeed with nothing.
-struct Done {};
-using Status = Outcome<Done>;
-inline Status done() { return Status::success(Done{}); }
+// Failures are values with short texts, the same type as the application's own (the texts go
+// to the window unchanged).
+using zr::Done;
+using zr::fail;
+using zr::Result;
+using zr::Status;
 
 // Writes one message as one line on standard output. Safe from any thread; lines never
 // interleave.
@@ -43,7 +38,7 @@ class Outbox {
 class NativeServices {
  public:
   virtual ~NativeServices() = default;
-  virtual Outcome<json> call(const std::string& method, const json& params) = 0;
+  virtual Result<json> call(const std::string& method, const json& params) = 0;
 };
 
 struct Project {
@@ -65,7 +60,7 @@ class Workspace {
   virtual std::string current_conversation() const = 0;
   // The current project, or, when there is none, a new folder in ~/Zezodo named after the
   // first task, which becomes current together with the conversation on screen.
-  virtual Outcome<Project> ensure_project(const std::string& first_task) = 0;
+  virtual Result<Project> ensure_project(const std::string& first_task) = 0;
   virtual ConversationStore& conversations() = 0;
   // Tells the window that a conversation's title, entries or state (busy, waiting) changed
   // outside the window's own requests: tabs, side bar and sessions list are redrawn.
@@ -82,14 +77,20 @@ class Workspace {
                             const std::string& author) = 0;
 };
 
+// Runs on the input thread: anything that may block moves to a thread of the module's own.
+using Handler = std::function<void(const json&)>;
+using Handlers = std::vector<std::pair<std::string, Handler>>;
+
 // A part of the host that answers some of the window's messages.
 class Module {
  public:
   virtual ~Module() = default;
-  // Handles a message from the window; false when the type is not this module's. Called on the
-  // input thread: anything that may block must move to a thread of the module's own.
-  // `shell.ready` and the chat's `ready` reach every module, each adding what it owns.
-  virtual bool handle(const json& message) = 0;
+  // The window's message types this module answers, each with its handler; asked once, when the
+  // router takes the module. `shell.ready` and the chat's `ready` may be answered by every
+  // module, each adding what it owns; any other type belongs to one module only.
+  virtual Handlers handlers() = 0;
+  // Runs this module's handler for the message's type; false when it has none.
+  bool handle(const json& message);
   // The current project changed (or there is none any more).
   virtual void project_changed(const std::optional<Project>&) {}
   // A step of the agent changed files of a project: `paths` project-relative, or empty after a

@@ -10,16 +10,18 @@ namespace zhost {
 
 class PageLog : public Module {
  public:
-  bool handle(const json& m) override {
-    const std::string type = m["type"];
-    if (type == "shell.log") {
-      auto text = m.find("text");
-      if (text != m.end() && text->is_string())
-        log_line("окно: " + cut_chars(text->get<std::string>(), 2000));
-      return true;
-    }
-    // The chat asks a development environment's panel for width; this window lays itself out.
-    return type == "tooNarrow";
+  Handlers handlers() override {
+    return {
+        {"shell.log",
+         [](const json& m) {
+           auto text = m.find("text");
+           if (text != m.end() && text->is_string())
+             log_line("окно: " + cut_chars(text->get<std::string>(), 2000));
+         }},
+        // The chat asks a development environment's panel for width; this window lays itself
+        // out.
+        {"tooNarrow", [](const json&) {}},
+    };
   }
 };
 

@@ -1,6 +1,7 @@
 #include "base/router.h"
 
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "base/log.h"
@@ -13,7 +14,32 @@ std::string shown_type(const std::string& type) {
   return type.size() > 60 ? type.substr(0, 60) + "…" : type;
 }
 
+// The pages' start-up messages are everyone's business: each module adds its part.
+bool broadcast(const std::string& type) { return type == "shell.ready" || type == "ready"; }
+
 }  // namespace
+
+bool Module::handle(const json& message) {
+  const auto type = message.find("type");
+  if (type == message.end() || !type->is_string()) return false;
+  for (auto& [name, handler] : handlers()) {
+    if (name == type->get_ref<const std::string&>()) {
+      handler(message);
+      return true;
+    }
+  }
+  return false;
+}
+
+void Router::add(Module& module) {
+  for (auto& [type, handler] : module.handlers()) {
+    auto& taken = handlers_[type];
+    if (!taken.empty() && !broadcast(type))
+      throw std::logic_error("тип сообщения «" + type + "» обрабатывают два модуля");
+    taken.push_back(std::move(handler));
+  }
+  modules_.push_back(&module);
+}
 
 void Router::line(std::string_view text) {
   if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) return;
@@ -31,19 +57,19 @@ void Router::line(std::string_view text) {
     log_line("вход: сообщение без типа");
     return;
   }
-  // The pages' start-up messages are everyone's business: each module adds its part.
-  const bool broadcast = *type == "shell.ready" || *type == "ready";
-  bool handled = false;
-  for (Module* module : modules_) {
-    try {
-      handled = module->handle(message) || handled;
-    } catch (const std::exception& e) {
-      log_line("вход: сбой в обработке " + shown_type(type->get<std::string>()) + ": " + e.what());
-      return;
-    }
-    if (handled && !broadcast) return;
+  const std::string& name = type->get_ref<const std::string&>();
+  auto found = handlers_.find(name);
+  if (found == handlers_.end()) {
+    log_line("вход: неизвестный тип " + shown_type(name));
+    return;
   }
-  if (!handled) log_line("вход: неизвестный тип " + shown_type(type->get<std::string>()));
+  for (const Handler& handler : found->second) {
+    try {
+      handler(message);
+    } catch (const std::exception& e) {
+      log_line("вход: сбой в обработке " + shown_type(name) + ": " + e.what());
+    }
+  }
 }
 
 }  // namespace zhost

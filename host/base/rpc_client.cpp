@@ -5,11 +5,11 @@ namespace zhost {
 RpcClient::RpcClient(Outbox& out, std::chrono::milliseconds timeout)
     : out_(out), timeout_(timeout) {}
 
-Outcome<json> RpcClient::call(const std::string& method, const json& params) {
+Result<json> RpcClient::call(const std::string& method, const json& params) {
   std::string id;
   {
     std::lock_guard lock(mutex_);
-    if (closed_) return Outcome<json>::failure("хост завершается");
+    if (closed_) return fail("хост завершается");
     id = "h" + std::to_string(next_++);
     pending_[id];
   }
@@ -21,15 +21,13 @@ Outcome<json> RpcClient::call(const std::string& method, const json& params) {
   Pending result = std::move(pending_[id]);
   pending_.erase(id);
   if (!answered || !result.answered) {
-    return Outcome<json>::failure(closed_ ? "хост завершается"
-                                          : "приложение не ответило на запрос " + method);
+    return fail(closed_ ? "хост завершается" : "приложение не ответило на запрос " + method);
   }
   const json& reply = result.reply;
-  if (reply.value("ok", false)) return Outcome<json>::success(reply.value("value", json()));
+  if (reply.value("ok", false)) return reply.value("value", json());
   const auto error = reply.find("error");
-  return Outcome<json>::failure(error != reply.end() && error->is_string()
-                                    ? error->get<std::string>()
-                                    : "запрос " + method + " не выполнен");
+  return fail(error != reply.end() && error->is_string() ? error->get<std::string>()
+                                                         : "запрос " + method + " не выполнен");
 }
 
 bool RpcClient::deliver(const json& reply) {

@@ -16,7 +16,7 @@ class RpcClient : public NativeServices {
  public:
   RpcClient(Outbox& out, std::chrono::milliseconds timeout);
 
-  Outcome<json> call(const std::string& method, const json& params) override;
+  Result<json> call(const std::string& method, const json& params) override;
   // A reply from the application; false when no request waits for it.
   bool deliver(const json& reply);
   // The host is ending: every waiting call fails at once.

@@ -60,6 +60,10 @@ void report_damaged(const fs::path& file, Damage damage, const std::string& why)
   std::string text = "Файл " + file.filename().string() + " повреждён" +
                      (ec ? "" : " — он отложен как " + aside.filename().string()) +
                      (damage == Damage::unreadable ? "." : "; всё целое из него загружено.");
+  report_stored(text);
+}
+
+void report_stored(const std::string& text) {
   std::function<void(const std::string&)> show;
   {
     std::lock_guard lock(reports().mutex);

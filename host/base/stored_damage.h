@@ -17,6 +17,9 @@ enum class Damage { unreadable, partly };
 
 void report_damaged(const std::filesystem::path& file, Damage damage, const std::string& why);
 
+// A notice about stored files that concerns no one file, shown like the reports.
+void report_stored(const std::string& text);
+
 // Where reports go once the window listens; reports made before are handed over at once.
 void on_damaged(std::function<void(const std::string& text)> show);
 

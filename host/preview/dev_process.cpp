@@ -60,22 +60,21 @@ void close_fd(int& fd) {
 
 }  // namespace
 
-Outcome<std::unique_ptr<DevProcess>> DevProcess::start(const DevCommand& cmd, Output output,
-                                                       Exit exit) {
-  using R = Outcome<std::unique_ptr<DevProcess>>;
+Result<std::unique_ptr<DevProcess>> DevProcess::start(const DevCommand& cmd, Output output,
+                                                      Exit exit) {
   std::unique_ptr<DevProcess> p(new DevProcess());
   p->output_ = std::move(output);
   p->exit_ = std::move(exit);
 
   int out[2], guard[2], wake[2];
-  if (zr::pipe_cloexec(out) != 0) return R::failure(std::strerror(errno));
+  if (zr::pipe_cloexec(out) != 0) return fail(std::strerror(errno));
   if (zr::pipe_cloexec(guard) != 0) {
     ::close(out[0]), ::close(out[1]);
-    return R::failure(std::strerror(errno));
+    return fail(std::strerror(errno));
   }
   if (zr::pipe_cloexec(wake) != 0) {
     ::close(out[0]), ::close(out[1]), ::close(guard[0]), ::close(guard[1]);
-    return R::failure(std::strerror(errno));
+    return fail(std::strerror(errno));
   }
   // Moved above 3 first: dup2 onto the same number would keep close-on-exec set.
   const int guard_child = ::fcntl(guard[0], F_DUPFD_CLOEXEC, 10);
@@ -119,11 +118,11 @@ Outcome<std::unique_ptr<DevProcess>> DevProcess::start(const DevCommand& cmd, Ou
   posix_spawnattr_destroy(&attr);
   ::close(out[1]);
   ::close(guard_child);
-  if (rc != 0) return R::failure(std::strerror(rc));  // the destructor closes the rest
+  if (rc != 0) return fail(std::strerror(rc));  // the destructor closes the rest
   p->pid_ = pid;
   DevProcess* raw = p.get();
   p->reader_ = std::thread([raw] { raw->read_output(); });
-  return R::success(std::move(p));
+  return p;
 }
 
 void DevProcess::read_output() {

@@ -33,8 +33,7 @@ class DevProcess {
   using Output = std::function<void(std::string_view)>;  // valid UTF-8, as it comes
   using Exit = std::function<void(int code)>;            // 128 + signal when killed
 
-  static Outcome<std::unique_ptr<DevProcess>> start(const DevCommand& cmd, Output output,
-                                                    Exit exit);
+  static Result<std::unique_ptr<DevProcess>> start(const DevCommand& cmd, Output output, Exit exit);
   // Ends the group (SIGTERM, SIGKILL after a grace period) and waits for the output to end.
   // `exit` is not called for an end asked for here.
   ~DevProcess();

@@ -46,7 +46,7 @@ struct TempFolder {
 std::string log_tail(const fs::path& log) {
   auto text = read_file(log, 16 * 1024 * 1024);
   if (!text.ok()) return {};
-  std::string tail = text.value->substr(text.value->size() > 600 ? text.value->size() - 600 : 0);
+  std::string tail = text.value().substr(text.value().size() > 600 ? text.value().size() - 600 : 0);
   std::replace(tail.begin(), tail.end(), '\n', ' ');
   return tail;
 }
@@ -73,25 +73,24 @@ ShotSize usable_shot_size(double width, double height, bool mobile) {
   return size;
 }
 
-Outcome<std::string> HeadlessBrowser::pdf(const std::string& url) {
+Result<std::string> HeadlessBrowser::pdf(const std::string& url) {
   return render(url, {"--no-pdf-header-footer"}, "page.pdf");
 }
 
-Outcome<std::string> HeadlessBrowser::png(const std::string& url, const ShotSize& size) {
+Result<std::string> HeadlessBrowser::png(const std::string& url, const ShotSize& size) {
   std::vector<std::string> flags = {"--window-size=" + std::to_string(size.width) + "," +
                                     std::to_string(size.height)};
   if (size.mobile) flags.push_back(std::string("--user-agent=") + kMobileAgent);
   return render(url, flags, "page.png");
 }
 
-Outcome<std::string> HeadlessBrowser::render(const std::string& url, std::vector<std::string> flags,
-                                             const std::string& output_name) {
-  using Result = Outcome<std::string>;
+Result<std::string> HeadlessBrowser::render(const std::string& url, std::vector<std::string> flags,
+                                            const std::string& output_name) {
   if (::access(settings_.executable.c_str(), X_OK) != 0)
-    return Result::failure("не найден браузер Chromium (" + settings_.executable.string() +
-                           "), без него PDF и снимки не делаются");
+    return fail("не найден браузер Chromium (" + settings_.executable.string() +
+                "), без него PDF и снимки не делаются");
   TempFolder temp;
-  if (temp.path.empty()) return Result::failure("нет временной папки: " + system_error_text(errno));
+  if (temp.path.empty()) return fail("нет временной папки: " + system_error_text(errno));
   const fs::path output = temp.path / output_name;
   std::vector<std::string> argv = {
       settings_.executable.string(), "--headless", "--disable-gpu", "--no-first-run",
@@ -111,11 +110,11 @@ Outcome<std::string> HeadlessBrowser::render(const std::string& url, std::vector
 
   const fs::path log = temp.path / "browser.log";
   Status ran = run(argv, log);
-  if (!ran.ok()) return Result::failure(ran.error);
+  if (!ran.ok()) return fail(ran.error());
   auto bytes = read_file(output, kOutputLimit);
-  if (!bytes.ok() || bytes.value->empty()) {
+  if (!bytes.ok() || bytes.value().empty()) {
     log_line("браузер не сохранил " + output_name + ": " + log_tail(log));
-    return Result::failure("браузер не сохранил страницу");
+    return fail("браузер не сохранил страницу");
   }
   return bytes;
 }
@@ -153,8 +152,8 @@ Status HeadlessBrowser::run(const std::vector<std::string>& argv, const fs::path
   }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attrs);
-  if (rc == ECANCELED) return Status::failure("хост завершается");
-  if (rc != 0) return Status::failure("браузер не запустился: " + system_error_text(rc));
+  if (rc == ECANCELED) return fail("хост завершается");
+  if (rc != 0) return fail("браузер не запустился: " + system_error_text(rc));
 
   const auto deadline = std::chrono::steady_clock::now() + settings_.limit;
   int status = 0;
@@ -174,19 +173,19 @@ Status HeadlessBrowser::run(const std::vector<std::string>& argv, const fs::path
     groups_.erase(pid);
     was_stopped = stopped_;
   }
-  if (was_stopped) return Status::failure("хост завершается");
+  if (was_stopped) return fail("хост завершается");
   if (!ended) {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(settings_.limit).count();
-    return Status::failure("страница не отрисовалась за " + std::to_string(seconds) +
-                           " с, браузер остановлен");
+    return fail("страница не отрисовалась за " + std::to_string(seconds) +
+                " с, браузер остановлен");
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     log_line("браузер завершился с ошибкой: " + log_tail(log));
     const std::string code = WIFEXITED(status) ? "код " + std::to_string(WEXITSTATUS(status))
                                                : "сигнал " + std::to_string(WTERMSIG(status));
-    return Status::failure("браузер не смог отрисовать страницу (" + code + ")");
+    return fail("браузер не смог отрисовать страницу (" + code + ")");
   }
-  return done();
+  return {};
 }
 
 void HeadlessBrowser::stop() {

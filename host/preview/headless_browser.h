@@ -39,15 +39,15 @@ class HeadlessBrowser {
   explicit HeadlessBrowser(BrowserSettings settings) : settings_(std::move(settings)) {}
 
   // The bytes of the PDF or PNG, or a Russian text saying why there are none.
-  Outcome<std::string> pdf(const std::string& url);
-  Outcome<std::string> png(const std::string& url, const ShotSize& size);
+  Result<std::string> pdf(const std::string& url);
+  Result<std::string> png(const std::string& url, const ShotSize& size);
 
   // Kills the running browsers and refuses new runs: the host is ending.
   void stop();
 
  private:
-  Outcome<std::string> render(const std::string& url, std::vector<std::string> flags,
-                              const std::string& output_name);
+  Result<std::string> render(const std::string& url, std::vector<std::string> flags,
+                             const std::string& output_name);
   Status run(const std::vector<std::string>& argv, const std::filesystem::path& log);
 
   BrowserSettings settings_;

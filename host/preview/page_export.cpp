@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/fields.h"
 #include "base/log.h"
 #include "base/notice.h"
 #include "workspace/export_files.h"
@@ -15,11 +16,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kConnectLimit{3000};
 
-std::string text_of(const json& m, const char* key) {
-  auto it = m.find(key);
-  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 std::optional<std::string> path_of(const json& m) {
   auto it = m.find("path");
   if (it == m.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
@@ -32,13 +28,12 @@ double number_of(const json& m, const char* key) {
 }
 
 // The address to render, once it is known to be a preview server of this machine that runs.
-Outcome<PageAddress> reachable_page(const std::string& origin,
-                                    const std::optional<std::string>& path) {
+Result<PageAddress> reachable_page(const std::string& origin,
+                                   const std::optional<std::string>& path) {
   auto address = preview_page_address(origin, path);
   if (!address.ok()) return address;
-  Status answers = preview_answers(*address.value, kConnectLimit);
-  if (!answers.ok())
-    return Outcome<PageAddress>::failure("предпросмотр не отвечает (" + answers.error + ")");
+  Status answers = preview_answers(address.value(), kConnectLimit);
+  if (!answers.ok()) return fail("предпросмотр не отвечает (" + answers.error() + ")");
   return address;
 }
 
@@ -56,22 +51,24 @@ PageExportModule::PageExportModule(Outbox& out, CurrentProject project, Attach a
       attach_(std::move(attach)),
       browser_(std::move(browser)) {}
 
-bool PageExportModule::handle(const json& m) {
-  const std::string type = m["type"];
-  if (type == "shell.exportPdf") {
-    out_.send({{"type", "shell.pdfBusy"}, {"on", true}});
-    pdf_worker_.post(
-        [this, origin = text_of(m, "origin"), path = path_of(m)] { export_pdf(origin, path); });
-  } else if (type == "shell.screenshot") {
-    ShotSize size = usable_shot_size(number_of(m, "width"), number_of(m, "height"),
-                                     m.value("mobile", false) == true);
-    shot_worker_.post([this, origin = text_of(m, "origin"), path = path_of(m), size] {
-      screenshot(origin, path, size);
-    });
-  } else {
-    return false;
-  }
-  return true;
+Handlers PageExportModule::handlers() {
+  return {
+      {"shell.exportPdf",
+       [this](const json& m) {
+         out_.send({{"type", "shell.pdfBusy"}, {"on", true}});
+         pdf_worker_.post([this, origin = text_field(m, "origin"), path = path_of(m)] {
+           export_pdf(origin, path);
+         });
+       }},
+      {"shell.screenshot",
+       [this](const json& m) {
+         ShotSize size = usable_shot_size(number_of(m, "width"), number_of(m, "height"),
+                                          m.value("mobile", false) == true);
+         shot_worker_.post([this, origin = text_field(m, "origin"), path = path_of(m), size] {
+           screenshot(origin, path, size);
+         });
+       }},
+  };
 }
 
 void PageExportModule::export_pdf(const std::string& origin,
@@ -84,20 +81,20 @@ void PageExportModule::export_pdf(const std::string& origin,
   auto project = project_();
   if (!project) return fail("нет открытого проекта, некуда сохранить файл");
   auto page = reachable_page(origin, path);
-  if (!page.ok()) return fail(page.error);
-  auto pdf = browser_.pdf(page.value->url);
-  if (!pdf.ok()) return fail(pdf.error);
-  if (pdf.value->rfind("%PDF-", 0) != 0) return fail("браузер вернул не PDF");
-  const std::string name = dated_name(page_stem(url_path(page.value->url), project->name), "pdf",
+  if (!page.ok()) return fail(page.error());
+  auto pdf = browser_.pdf(page.value().url);
+  if (!pdf.ok()) return fail(pdf.error());
+  if (pdf.value().rfind("%PDF-", 0) != 0) return fail("браузер вернул не PDF");
+  const std::string name = dated_name(page_stem(url_path(page.value().url), project->name), "pdf",
                                       std::chrono::system_clock::now());
-  auto saved = save_new_file(project->root, name, *pdf.value);
-  if (!saved.ok()) return fail(saved.error);
+  auto saved = save_new_file(project->root, name, pdf.value());
+  if (!saved.ok()) return fail(saved.error());
   out_.send({{"type", "shell.pdfBusy"}, {"on", false}});
   out_.send({{"type", "shell.pdfDone"},
-             {"name", saved.value->filename().string()},
-             {"pages", std::max(1, pdf_page_count(*pdf.value))},
-             {"size", pdf.value->size()},
-             {"abs", saved.value->string()}});
+             {"name", saved.value().filename().string()},
+             {"pages", std::max(1, pdf_page_count(pdf.value()))},
+             {"size", pdf.value().size()},
+             {"abs", saved.value().string()}});
 }
 
 void PageExportModule::screenshot(const std::string& origin, const std::optional<std::string>& path,
@@ -110,15 +107,15 @@ void PageExportModule::screenshot(const std::string& origin, const std::optional
   auto project = project_();
   if (!project) return fail("нет открытого проекта, некуда сохранить файл");
   auto page = reachable_page(origin, path);
-  if (!page.ok()) return fail(page.error);
-  auto png = browser_.png(page.value->url, size);
-  if (!png.ok()) return fail(png.error);
-  if (png.value->rfind("\x89PNG\r\n\x1a\n", 0) != 0) return fail("браузер вернул не PNG");
+  if (!page.ok()) return fail(page.error());
+  auto png = browser_.png(page.value().url, size);
+  if (!png.ok()) return fail(png.error());
+  if (png.value().rfind("\x89PNG\r\n\x1a\n", 0) != 0) return fail("браузер вернул не PNG");
   auto saved =
       save_new_file(project->root / kExportsFolder,
-                    dated_name("снимок", "png", std::chrono::system_clock::now()), *png.value);
-  if (!saved.ok()) return fail(saved.error);
-  attach_(*saved.value);
+                    dated_name("снимок", "png", std::chrono::system_clock::now()), png.value());
+  if (!saved.ok()) return fail(saved.error());
+  attach_(saved.value());
   out_.send({{"type", "shell.shotDone"}});
 }
 

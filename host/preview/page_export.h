@@ -19,7 +19,7 @@ class PageExportModule : public Module {
   using Attach = std::function<void(const std::filesystem::path&)>;
 
   PageExportModule(Outbox& out, CurrentProject project, Attach attach, BrowserSettings browser);
-  bool handle(const json& message) override;
+  Handlers handlers() override;
   void shutdown() override;
 
  private:

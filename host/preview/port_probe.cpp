@@ -49,7 +49,7 @@ std::string strip_colours(std::string_view text) {
 
 }  // namespace
 
-Outcome<int> free_port() {
+Result<int> free_port() {
   Fd s(zr::socket_cloexec(AF_INET, SOCK_STREAM, 0));
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -58,9 +58,9 @@ Outcome<int> free_port() {
   socklen_t len = sizeof a;
   if (s.get() < 0 || ::bind(s.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
       ::getsockname(s.get(), reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    return Outcome<int>::failure(std::strerror(errno));
+    return fail(std::strerror(errno));
   }
-  return Outcome<int>::success(ntohs(a.sin_port));
+  return ntohs(a.sin_port);
 }
 
 std::optional<std::string> answering_loopback(int port) {

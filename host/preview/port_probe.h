@@ -12,7 +12,7 @@
 namespace zhost::preview {
 
 // A port on 127.0.0.1 that nothing listens on right now, chosen by the system.
-Outcome<int> free_port();
+Result<int> free_port();
 
 // The loopback address ("127.0.0.1" or "::1") on which something accepts connections on
 // `port`, tried in that order.

@@ -29,59 +29,66 @@ PreviewModule::PreviewModule(Outbox& out, CurrentProject current, SessionOptions
 
 PreviewModule::~PreviewModule() { shutdown(); }
 
-bool PreviewModule::handle(const json& m) {
-  if (!m.is_object() || !m.contains("type") || !m["type"].is_string()) return false;
-  const std::string& type = m["type"].get_ref<const std::string&>();
-  static const char* const kOurs[] = {"shell.ready",         "preview",
-                                      "shell.siteView",      "shell.serverWatch",
-                                      "shell.serverRestart", "shell.serverStop"};
-  if (std::find(std::begin(kOurs), std::end(kOurs), type) == std::end(kOurs)) return false;
-  // Asked before taking our lock, so the workspace's lock is never taken inside ours.
-  const std::optional<Project> current = current_();
-  std::lock_guard lock(mutex_);
-  if (!disposer_) return false;  // shut down
-  if (type == "shell.ready") {
-    // A (re)loaded window shows no preview and watches no log: tell it where things stand.
-    // Other modules answer this message too, so it is not claimed.
-    log_.watch(false);
-    follow(current);
-    report(true);
-    return false;
+Handlers PreviewModule::handlers() {
+  using Step = void (PreviewModule::*)(const std::optional<Project>&, const json&);
+  const std::pair<const char*, Step> table[] = {
+      {"shell.ready", &PreviewModule::on_window_ready},
+      {"preview", &PreviewModule::on_preview},
+      {"shell.siteView", &PreviewModule::on_site_view},
+      {"shell.serverWatch", &PreviewModule::on_server_watch},
+      {"shell.serverRestart", &PreviewModule::on_server_restart},
+      {"shell.serverStop", &PreviewModule::on_server_stop},
+  };
+  Handlers handlers;
+  for (auto [type, step] : table) {
+    handlers.emplace_back(type, [this, step = step](const json& m) {
+      // Asked before taking our lock, so the workspace's lock is never taken inside ours.
+      const std::optional<Project> current = current_();
+      std::lock_guard lock(mutex_);
+      if (disposer_) (this->*step)(current, m);  // nothing after shutting down
+    });
   }
-  if (type == "preview") {
-    follow(current);
-    stopped_ = false;
-    const auto phase = session_ ? session_->state().phase : SiteSession::Phase::failed;
-    if (phase == SiteSession::Phase::failed) {
-      start(false, false);  // nothing runs, or it failed: this is the retry
-    } else {
-      announce(session_->state(), false);
-    }
-    return true;
+  return handlers;
+}
+
+void PreviewModule::on_window_ready(const std::optional<Project>& current, const json&) {
+  // A (re)loaded window shows no preview and watches no log: tell it where things stand.
+  log_.watch(false);
+  follow(current);
+  report(true);
+}
+
+void PreviewModule::on_preview(const std::optional<Project>& current, const json&) {
+  follow(current);
+  stopped_ = false;
+  const auto phase = session_ ? session_->state().phase : SiteSession::Phase::failed;
+  if (phase == SiteSession::Phase::failed) {
+    start(false, false);  // nothing runs, or it failed: this is the retry
+  } else {
+    announce(session_->state(), false);
   }
-  if (type == "shell.siteView") {
-    follow(current);
-    report(false);
-    return true;
-  }
-  if (type == "shell.serverWatch") {
-    const auto on = m.find("on");
-    log_.watch(on != m.end() && on->is_boolean() && on->get<bool>());
-    return true;
-  }
-  if (type == "shell.serverRestart") {
-    follow(current);
-    stopped_ = false;
-    stop_session();
-    start(false, true);
-    return true;
-  }
-  if (type == "shell.serverStop") {
-    follow(current);
-    stop_by_user();
-    return true;
-  }
-  return false;
+}
+
+void PreviewModule::on_site_view(const std::optional<Project>& current, const json&) {
+  follow(current);
+  report(false);
+}
+
+void PreviewModule::on_server_watch(const std::optional<Project>&, const json& m) {
+  const auto on = m.find("on");
+  log_.watch(on != m.end() && on->is_boolean() && on->get<bool>());
+}
+
+void PreviewModule::on_server_restart(const std::optional<Project>& current, const json&) {
+  follow(current);
+  stopped_ = false;
+  stop_session();
+  start(false, true);
+}
+
+void PreviewModule::on_server_stop(const std::optional<Project>& current, const json&) {
+  follow(current);
+  stop_by_user();
 }
 
 void PreviewModule::project_changed(const std::optional<Project>& project) {
@@ -98,7 +105,7 @@ void PreviewModule::files_changed(const Project& project, const std::vector<std:
   if (!session_) {
     // What was missing may be there now; nothing else is said while the site is still missing.
     const auto kind = site_kind(project_->root);
-    if (kind.ok() && *kind.value != SiteKind::none) report(true);
+    if (kind.ok() && kind.value() != SiteKind::none) report(true);
     return;
   }
   // A dev server watches its files itself; the plain site is reloaded for a file it serves.
@@ -140,8 +147,8 @@ void PreviewModule::report(bool quiet) {
   std::error_code ec;
   if (!fs::is_directory(project_->root, ec)) return idle(kFolderGone, false);
   const auto kind = site_kind(project_->root);
-  if (!kind.ok()) return idle(kind.error, false);
-  switch (*kind.value) {
+  if (!kind.ok()) return idle(kind.error(), false);
+  switch (kind.value()) {
     case SiteKind::plain:
       return start(quiet, false);  // serving files costs nothing: show it at once
     case SiteKind::dev:
@@ -156,14 +163,14 @@ void PreviewModule::start(bool quiet, bool restarting) {
   std::error_code ec;
   if (!fs::is_directory(project_->root, ec)) return status("failed", kFolderGone);
   const auto kind = site_kind(project_->root);
-  if (!kind.ok()) return status("failed", kind.error);
-  if (*kind.value == SiteKind::none) return idle(kNoSite, false);
+  if (!kind.ok()) return status("failed", kind.error());
+  if (kind.value() == SiteKind::none) return idle(kNoSite, false);
 
   stop_session();
   quiet_ = quiet;
   restarting_ = restarting;
   run_ = log_.begin(project_->root.string());
-  if (*kind.value == SiteKind::plain) {
+  if (kind.value() == SiteKind::plain) {
     session_ = SiteSession::plain(project_->root, log_, run_);
   } else {
     const unsigned long generation = generation_;

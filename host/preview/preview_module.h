@@ -24,7 +24,7 @@ class PreviewModule final : public Module {
   PreviewModule(Outbox& out, CurrentProject current, SessionOptions options = {});
   ~PreviewModule() override;
 
-  bool handle(const json& message) override;
+  Handlers handlers() override;
   void project_changed(const std::optional<Project>& project) override;
   // The site follows the agent: a site that appears is shown, and a plain site whose files
   // changed is reloaded in the window (`shell.previewReload`).
@@ -32,6 +32,13 @@ class PreviewModule final : public Module {
   void shutdown() override;
 
  private:
+  // The window's messages, each under our lock with the project the workspace has open.
+  void on_window_ready(const std::optional<Project>& current, const json& m);
+  void on_preview(const std::optional<Project>& current, const json& m);
+  void on_site_view(const std::optional<Project>& current, const json& m);
+  void on_server_watch(const std::optional<Project>& current, const json& m);
+  void on_server_restart(const std::optional<Project>& current, const json& m);
+  void on_server_stop(const std::optional<Project>& current, const json& m);
   // All below with `mutex_` held.
   void follow(const std::optional<Project>& project);
   void report(bool quiet);

@@ -6,8 +6,7 @@
 namespace zhost::preview {
 namespace fs = std::filesystem;
 
-Outcome<SiteKind> site_kind(const fs::path& root) {
-  using R = Outcome<SiteKind>;
+Result<SiteKind> site_kind(const fs::path& root) {
   std::error_code ec;
   const bool has_index = fs::is_regular_file(root / "index.html", ec);
   const fs::path manifest = root / "package.json";
@@ -21,13 +20,13 @@ Outcome<SiteKind> site_kind(const fs::path& root) {
                scripts != pkg.end() && scripts->is_object()) {
       const auto dev = scripts->find("dev");
       if (dev != scripts->end() && dev->is_string() && !dev->get<std::string>().empty()) {
-        return R::success(SiteKind::dev);
+        return SiteKind::dev;
       }
     }
   }
-  if (has_index) return R::success(SiteKind::plain);
-  if (broken) return R::failure("Не удалось прочитать package.json: в файле ошибка.");
-  return R::success(SiteKind::none);
+  if (has_index) return SiteKind::plain;
+  if (broken) return fail("Не удалось прочитать package.json: в файле ошибка.");
+  return SiteKind::none;
 }
 
 }  // namespace zhost::preview

@@ -12,6 +12,6 @@ enum class SiteKind { none, plain, dev };
 
 // Fails with a text for the window only when package.json is unreadable and nothing else can
 // be served.
-Outcome<SiteKind> site_kind(const std::filesystem::path& root);
+Result<SiteKind> site_kind(const std::filesystem::path& root);
 
 }  // namespace zhost::preview

@@ -107,17 +107,16 @@ std::string request_line(const httplib::Request& req, const httplib::Response& r
 SiteServer::SiteServer(SiteConfig config)
     : config_(std::move(config)), server_(std::make_unique<httplib::Server>()) {}
 
-Outcome<std::unique_ptr<SiteServer>> SiteServer::start(SiteConfig config) {
-  using R = Outcome<std::unique_ptr<SiteServer>>;
+Result<std::unique_ptr<SiteServer>> SiteServer::start(SiteConfig config) {
   if (!config.upstream) {
     std::error_code ec;
     config.root = fs::canonical(config.root, ec);
-    if (ec || !fs::is_directory(config.root, ec)) return R::failure("папка проекта не найдена");
+    if (ec || !fs::is_directory(config.root, ec)) return fail("папка проекта не найдена");
   }
   std::unique_ptr<SiteServer> s(new SiteServer(std::move(config)));
   s->route();
   const int http_port = s->server_->bind_to_any_port("127.0.0.1");
-  if (http_port <= 0) return R::failure("не удалось открыть порт для предпросмотра");
+  if (http_port <= 0) return fail("не удалось открыть порт для предпросмотра");
   s->port_ = http_port;
   httplib::Server* srv = s->server_.get();
   s->thread_ = std::thread([srv] { srv->listen_after_bind(); });
@@ -127,11 +126,11 @@ Outcome<std::unique_ptr<SiteServer>> SiteServer::start(SiteConfig config) {
   }
   if (s->config_.upstream) {
     auto front = TcpFront::start(http_port, *s->config_.upstream);
-    if (!front.ok()) return R::failure(front.error);
-    s->front_ = std::move(*front.value);
+    if (!front.ok()) return fail(front.error());
+    s->front_ = std::move(front.value());
     s->port_ = s->front_->port();
   }
-  return R::success(std::move(s));
+  return s;
 }
 
 SiteServer::~SiteServer() {

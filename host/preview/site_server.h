@@ -32,7 +32,7 @@ struct SiteConfig {
 
 class SiteServer {
  public:
-  static Outcome<std::unique_ptr<SiteServer>> start(SiteConfig config);
+  static Result<std::unique_ptr<SiteServer>> start(SiteConfig config);
   ~SiteServer();  // stops serving and waits for the requests in flight
   SiteServer(const SiteServer&) = delete;
   SiteServer& operator=(const SiteServer&) = delete;

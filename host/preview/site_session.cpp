@@ -25,12 +25,12 @@ std::unique_ptr<SiteSession> SiteSession::plain(const fs::path& root, ServerLog&
       {root, std::nullopt, [&log, run](std::string_view line) { log.write(run, line); }});
   if (!started.ok()) {
     s->state_.phase = Phase::failed;
-    s->state_.failure = started.error == "папка проекта не найдена"
+    s->state_.failure = started.error() == "папка проекта не найдена"
                             ? "Папка проекта не найдена."
-                            : "Не удалось открыть сайт: " + started.error + ".";
+                            : "Не удалось открыть сайт: " + started.error() + ".";
     return s;
   }
-  s->site_ = std::move(*started.value);
+  s->site_ = std::move(started.value());
   s->state_ = {Phase::ready,       false, true, s->site_->port(), std::nullopt, s->site_->url(),
                s->site_->origin(), {}};
   log.write(run, "Сайт проекта: " + s->site_->url() + "\n");
@@ -45,18 +45,18 @@ std::unique_ptr<SiteSession> SiteSession::dev(const fs::path& root, ServerLog& l
   const auto port = free_port();
   if (!port.ok()) {
     s->state_.phase = Phase::failed;
-    s->state_.failure = "Не нашлось свободного порта: " + port.error + ".";
+    s->state_.failure = "Не нашлось свободного порта: " + port.error() + ".";
     return s;
   }
-  s->state_.port = *port.value;
+  s->state_.port = port.value();
   s->state_.running = true;
-  log.write(run, "\x1b[90m$ " + options.dev_command + "  (PORT=" + std::to_string(*port.value) +
+  log.write(run, "\x1b[90m$ " + options.dev_command + "  (PORT=" + std::to_string(port.value()) +
                      ")\x1b[0m\n");
   SiteSession* self = s.get();
   auto process = DevProcess::start(
       {root,
        options.dev_command,
-       {{"PORT", std::to_string(*port.value)},
+       {{"PORT", std::to_string(port.value())},
         {"HOST", "127.0.0.1"},  // servers that honour it stay off the network
         {"BROWSER", "none"},
         {"FORCE_COLOR", "1"}}},
@@ -66,12 +66,13 @@ std::unique_ptr<SiteSession> SiteSession::dev(const fs::path& root, ServerLog& l
     std::lock_guard lock(s->mutex_);
     s->state_.running = false;
     s->state_.phase = Phase::failed;
-    s->state_.failure = "Не удалось запустить " + options.dev_command + ": " + process.error + ".";
+    s->state_.failure =
+        "Не удалось запустить " + options.dev_command + ": " + process.error() + ".";
     return s;
   }
   {
     std::lock_guard lock(s->mutex_);
-    s->dev_ = std::move(*process.value);
+    s->dev_ = std::move(process.value());
     s->state_.pid = s->dev_->pid();
   }
   const auto timeout = options.ready_timeout;
@@ -119,9 +120,9 @@ void SiteSession::wait_ready(std::stop_token stop, std::chrono::milliseconds tim
         if (state_.phase != Phase::starting) return;
         if (!site.ok()) {
           state_.phase = Phase::failed;
-          state_.failure = "Не удалось открыть сайт: " + site.error + ".";
+          state_.failure = "Не удалось открыть сайт: " + site.error() + ".";
         } else {
-          site_ = std::move(*site.value);
+          site_ = std::move(site.value());
           state_.phase = Phase::ready;
           state_.port = p;
           state_.url = site_->url();

@@ -166,13 +166,12 @@ std::string upstream_upgrade_head(std::string_view head, const Upstream& up,
   return out;
 }
 
-Outcome<std::unique_ptr<TcpFront>> TcpFront::start(int http_port, Upstream up) {
-  using R = Outcome<std::unique_ptr<TcpFront>>;
+Result<std::unique_ptr<TcpFront>> TcpFront::start(int http_port, Upstream up) {
   std::unique_ptr<TcpFront> f(new TcpFront());
   f->http_port_ = http_port;
   f->up_ = std::move(up);
   int wake[2];
-  if (zr::pipe_cloexec(wake) != 0) return R::failure(std::strerror(errno));
+  if (zr::pipe_cloexec(wake) != 0) return fail(std::strerror(errno));
   f->wake_r_ = wake[0];
   f->wake_w_ = wake[1];
   f->listen_fd_ = zr::socket_cloexec(AF_INET, SOCK_STREAM, 0);
@@ -183,12 +182,12 @@ Outcome<std::unique_ptr<TcpFront>> TcpFront::start(int http_port, Upstream up) {
   if (f->listen_fd_ < 0 || ::bind(f->listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
       ::listen(f->listen_fd_, 64) != 0 ||
       ::getsockname(f->listen_fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    return R::failure("не удалось открыть порт для предпросмотра");
+    return fail("не удалось открыть порт для предпросмотра");
   }
   f->port_ = ntohs(a.sin_port);
   TcpFront* self = f.get();
   f->acceptor_ = std::thread([self] { self->accept_loop(); });
-  return R::success(std::move(f));
+  return f;
 }
 
 void TcpFront::accept_loop() {

@@ -31,7 +31,7 @@ std::string upstream_upgrade_head(std::string_view head, const Upstream& up,
 class TcpFront {
  public:
   // Listens on 127.0.0.1 at a free port; HTTP goes to 127.0.0.1:`http_port`.
-  static Outcome<std::unique_ptr<TcpFront>> start(int http_port, Upstream up);
+  static Result<std::unique_ptr<TcpFront>> start(int http_port, Upstream up);
   ~TcpFront();  // closes every connection and waits for their threads
   TcpFront(const TcpFront&) = delete;
   TcpFront& operator=(const TcpFront&) = delete;

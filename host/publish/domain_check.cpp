@@ -8,14 +8,13 @@
 
 namespace zhost::publish {
 
-Outcome<std::vector<std::string>> resolve_addresses(const std::string& domain) {
-  using R = Outcome<std::vector<std::string>>;
+Result<std::vector<std::string>> resolve_addresses(const std::string& domain) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
   const int rc = ::getaddrinfo(domain.c_str(), nullptr, &hints, &found);
-  if (rc != 0) return R::failure(std::string("домен не найден в DNS (") + ::gai_strerror(rc) + ")");
+  if (rc != 0) return fail(std::string("домен не найден в DNS (") + ::gai_strerror(rc) + ")");
   std::vector<std::string> out;
   for (addrinfo* a = found; a; a = a->ai_next) {
     char text[INET6_ADDRSTRLEN] = {};
@@ -28,7 +27,7 @@ Outcome<std::vector<std::string>> resolve_addresses(const std::string& domain) {
       out.emplace_back(text);
   }
   ::freeaddrinfo(found);
-  return R::success(out);
+  return out;
 }
 
 json domain_checked(const std::string& domain, const std::string& ip) {
@@ -36,8 +35,8 @@ json domain_checked(const std::string& domain, const std::string& ip) {
   if (!found.ok())
     return {{"type", "domainChecked"},
             {"points", false},
-            {"hint", "Домен пока не смотрит на сервер: " + found.error}};
-  const auto& list = *found.value;
+            {"hint", "Домен пока не смотрит на сервер: " + found.error()}};
+  const auto& list = found.value();
   const bool points = !ip.empty() && std::find(list.begin(), list.end(), ip) != list.end();
   json ev = {{"type", "domainChecked"}, {"points", points}, {"addresses", list}};
   if (!points && ip.empty())

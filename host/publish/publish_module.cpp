@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/atomic_file.h"
+#include "base/fields.h"
 #include "base/log.h"
 #include "base/notice.h"
 #include "base/paths.h"
@@ -18,11 +19,6 @@ namespace zhost::publish {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string text_of(const json& m, const char* key) {
-  auto it = m.find(key);
-  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 json failed_event(const std::string& text) { return {{"type", "failed"}, {"text", text}}; }
 
@@ -70,8 +66,9 @@ PublishModule::PublishModule(Outbox& out, Workspace& workspace, fs::path store,
 
 PublishModule::~PublishModule() { shutdown(); }
 
-const std::map<std::string, PublishModule::Handler>& PublishModule::handlers() {
-  static const std::map<std::string, Handler> table = {
+Handlers PublishModule::handlers() {
+  using Method = void (PublishModule::*)(const json&);
+  const std::pair<const char*, Method> table[] = {
       {"shell.ready", &PublishModule::on_ready},
       {"publish.open", &PublishModule::on_open},
       {"publish.start", &PublishModule::on_service_only},
@@ -83,14 +80,10 @@ const std::map<std::string, PublishModule::Handler>& PublishModule::handlers() {
       {"publish.hostKey", &PublishModule::on_host_key},
       {"publish.fix", &PublishModule::on_fix},
   };
-  return table;
-}
-
-bool PublishModule::handle(const json& m) {
-  auto it = handlers().find(m["type"].get<std::string>());
-  if (it == handlers().end()) return false;
-  (this->*(it->second))(m);
-  return true;
+  Handlers out;
+  for (auto [type, method] : table)
+    out.emplace_back(type, [this, method = method](const json& m) { (this->*method)(m); });
+  return out;
 }
 
 void PublishModule::project_changed(const std::optional<Project>&) {
@@ -128,7 +121,7 @@ void PublishModule::on_db(const json&) {
 
 void PublishModule::on_check_domain(const json& m) {
   // The resolver may take seconds: its own thread, so a publication is not held up by it.
-  std::thread([this, domain = trim(text_of(m, "domain"))] {
+  std::thread([this, domain = trim(text_field(m, "domain"))] {
     out_.send({{"type", "publish.event"}, {"ev", domain_checked(domain, settings_.ip)}});
   }).detach();
 }
@@ -141,7 +134,7 @@ void PublishModule::on_ssh(const json& m) {
   }
   auto target = ssh_target_from(m.value("target", json()), home_dir());
   if (!target.ok()) {
-    event(project->id, failed_event(target.error));
+    event(project->id, failed_event(target.error()));
     return;
   }
   {
@@ -154,9 +147,9 @@ void PublishModule::on_ssh(const json& m) {
     running_project_ = project->id;
     running_ = {{"type", "progress"}, {"percent", 2}, {"step", "Начинаю"}, {"server", false}};
   }
-  remember(project->id, {{"ssh", ssh_target_json(*target.value)}});
+  remember(project->id, {{"ssh", ssh_target_json(target.value())}});
   send_info();
-  worker_.post([this, p = *project, t = *target.value] { run_ssh(p, t); });
+  worker_.post([this, p = *project, t = target.value()] { run_ssh(p, t); });
 }
 
 void PublishModule::on_host_key(const json& m) {
@@ -172,14 +165,14 @@ void PublishModule::on_host_key(const json& m) {
   }
   worker_.post([this, p = std::move(*pending)] {
     if (Status s = publisher_.trust(p.keys); !s.ok())
-      return event(p.project.id, failed_event(s.error));
+      return event(p.project.id, failed_event(s.error()));
     log_line("публикация: ключ сервера " + known_hosts_name(p.target) + " добавлен в known_hosts");
     run_ssh(p.project, p.target);
   });
 }
 
 void PublishModule::on_fix(const json& m) {
-  const std::string log = trim(text_of(m, "log"));
+  const std::string log = trim(text_field(m, "log"));
   if (log.empty()) return;
   ask_agent_(
       "Публикация сайта не удалась или нашла неполадку. Вот что сообщили сборка и сервер:\n\n" +
@@ -202,10 +195,10 @@ void PublishModule::run_ssh(const Project& project, const SshTarget& target) {
   switch (outcome.end) {
     case PublishOutcome::End::unknown_host: {
       auto keys = publisher_.scan(target, *stop_);
-      if (!keys.ok()) return event(project.id, failed_event(keys.error));
+      if (!keys.ok()) return event(project.id, failed_event(keys.error()));
       {
         std::lock_guard lock(mutex_);
-        pending_key_ = PendingKey{project, target, *keys.value};
+        pending_key_ = PendingKey{project, target, keys.value()};
         running_project_.clear();
         running_ = nullptr;
       }
@@ -213,7 +206,7 @@ void PublishModule::run_ssh(const Project& project, const SshTarget& target) {
                  {"ev",
                   {{"type", "hostKey"},
                    {"host", known_hosts_name(target)},
-                   {"fingerprints", keys.value->fingerprints}}}});
+                   {"fingerprints", keys.value().fingerprints}}}});
       return;
     }
     case PublishOutcome::End::failed:
@@ -302,7 +295,7 @@ void PublishModule::remember(const std::string& project_id, const json& fields) 
   if (!all.is_object()) all = json::object();
   for (const auto& [k, v] : fields.items()) all[project_id][k] = v;
   if (Status s = write_json_atomic(store_, all); !s.ok())
-    log_line("публикация: не сохранено: " + s.error);
+    log_line("публикация: не сохранено: " + s.error());
 }
 
 PublishSettings publish_settings(const std::filesystem::path& settings_file) {

@@ -37,14 +37,11 @@ class PublishModule : public Module {
   PublishModule(Outbox& out, Workspace& workspace, std::filesystem::path store,
                 std::function<void(const std::string&)> ask_agent, PublishSettings settings = {});
   ~PublishModule() override;
-  bool handle(const json& message) override;
+  Handlers handlers() override;
   void project_changed(const std::optional<Project>& project) override;
   void shutdown() override;
 
  private:
-  using Handler = void (PublishModule::*)(const json&);
-  static const std::map<std::string, Handler>& handlers();
-
   void on_ready(const json&);
   void on_open(const json&);
   void on_service_only(const json&);

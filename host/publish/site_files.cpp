@@ -28,26 +28,24 @@ bool secret_file(const std::string& name) { return name == ".env" || name.rfind(
 bool has_build_script(const fs::path& root) { return has_script(root, "build"); }
 bool has_server_part(const fs::path& root) { return has_script(root, "start"); }
 
-Outcome<fs::path> build_output(const fs::path& root) {
+Result<fs::path> build_output(const fs::path& root) {
   for (const char* name : {"dist", "build", "out"}) {
     std::error_code ec;
-    if (fs::is_directory(root / name, ec)) return Outcome<fs::path>::success(root / name);
+    if (fs::is_directory(root / name, ec)) return root / name;
   }
-  return Outcome<fs::path>::failure(
-      "Сборка прошла, но папки dist, build или out не появилось — выкладывать нечего");
+  return fail("Сборка прошла, но папки dist, build или out не появилось — выкладывать нечего");
 }
 
-Outcome<std::vector<std::string>> site_files(const fs::path& folder, bool project) {
-  using R = Outcome<std::vector<std::string>>;
+Result<std::vector<std::string>> site_files(const fs::path& folder, bool project) {
   std::error_code ec;
   if (!fs::is_regular_file(folder / "index.html", ec))
-    return R::failure("В " + std::string(project ? "проекте" : "папке сборки") +
-                      " нет index.html — сайту нечего показать");
+    return fail("В " + std::string(project ? "проекте" : "папке сборки") +
+                " нет index.html — сайту нечего показать");
   std::vector<std::string> out;
   fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec), end;
-  if (ec) return R::failure("Папка сайта не читается: " + ec.message());
+  if (ec) return fail("Папка сайта не читается: " + ec.message());
   for (; it != end; it.increment(ec)) {
-    if (ec) return R::failure("Папка сайта не читается: " + ec.message());
+    if (ec) return fail("Папка сайта не читается: " + ec.message());
     const std::string name = it->path().filename().string();
     const std::string rel = it->path().lexically_relative(folder).generic_string();
     if (zr::is_service_name(name) || secret_file(name) || (project && is_export_path(rel))) {
@@ -57,7 +55,7 @@ Outcome<std::vector<std::string>> site_files(const fs::path& folder, bool projec
     out.push_back(rel);
   }
   std::sort(out.begin(), out.end());
-  return R::success(std::move(out));
+  return out;
 }
 
 }  // namespace zhost::publish

@@ -20,11 +20,11 @@ bool has_build_script(const std::filesystem::path& root);
 bool has_server_part(const std::filesystem::path& root);
 
 // The folder a finished build leaves: dist, build or out, the first that exists.
-Outcome<std::filesystem::path> build_output(const std::filesystem::path& root);
+Result<std::filesystem::path> build_output(const std::filesystem::path& root);
 
 // The paths under `folder` to upload, relative, "/" between segments; folders come before
 // what they hold. `project` is true when `folder` is the project itself (exports count there).
 // Fails when there is no index.html at the top.
-Outcome<std::vector<std::string>> site_files(const std::filesystem::path& folder, bool project);
+Result<std::vector<std::string>> site_files(const std::filesystem::path& folder, bool project);
 
 }  // namespace zhost::publish

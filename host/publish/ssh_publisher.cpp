@@ -89,7 +89,7 @@ PublishOutcome SshPublisher::publish(const Project& project, const SshTarget& ta
     return failed("Не удалось создать временную папку: " + std::string(std::strerror(errno)));
   const fs::path config = folder.path() / "ssh_config";
   Status wrote = write_atomic(config, ssh_config_text(target, home_, known_hosts()), 0600);
-  if (!wrote.ok()) return failed("Не удалось записать настройки SSH: " + wrote.error);
+  if (!wrote.ok()) return failed("Не удалось записать настройки SSH: " + wrote.error());
   const std::vector<std::string> ssh = {"ssh", "-F", config.string(), "--", kSshAlias};
   const RemoteFolders remote = remote_folders(target.remote_path);
   auto remote_command = [&](const std::string& command, std::chrono::milliseconds limit) {
@@ -131,17 +131,17 @@ PublishOutcome SshPublisher::publish(const Project& project, const SshTarget& ta
       return failed("Ошибка сборки (npm run build, код " + std::to_string(built.exit_code) +
                     "):\n" + tail_of(built.output, 1500));
     auto output = build_output(project.root);
-    if (!output.ok()) return failed(output.error);
-    source = *output.value;
+    if (!output.ok()) return failed(output.error());
+    source = output.value();
     whole_project = false;
   }
   auto files = site_files(source, whole_project);
-  if (!files.ok()) return failed(files.error);
+  if (!files.ok()) return failed(files.error());
   std::string list;
-  for (const std::string& f : *files.value) list += f + '\0';
+  for (const std::string& f : files.value()) list += f + '\0';
   const fs::path list_file = folder.path() / "files";
   if (Status s = write_atomic(list_file, list, 0600); !s.ok())
-    return failed("Не удалось записать список файлов: " + s.error);
+    return failed("Не удалось записать список файлов: " + s.error());
 
   progress({30, "Загружаю файлы на сервер", false});
   std::vector<std::string> rsync = {"rsync", "-lpt", "--chmod=D755,F644", "--protect-args",
@@ -191,12 +191,11 @@ PublishOutcome SshPublisher::publish(const Project& project, const SshTarget& ta
   return o;
 }
 
-Outcome<HostKeys> SshPublisher::scan(const SshTarget& target, StopSignal& stop) const {
-  using R = Outcome<HostKeys>;
+Result<HostKeys> SshPublisher::scan(const SshTarget& target, StopSignal& stop) const {
   CommandOutcome scanned =
       run({"ssh-keyscan", "-T", "10", "-p", std::to_string(target.port), "--", target.host}, home_,
           std::chrono::seconds(30), stop);
-  if (!scanned.started) return R::failure("Не удалось запустить ssh-keyscan: " + scanned.error);
+  if (!scanned.started) return fail("Не удалось запустить ssh-keyscan: " + scanned.error);
   HostKeys keys;
   const std::string name = known_hosts_name(target);
   std::size_t from = 0;
@@ -211,23 +210,21 @@ Outcome<HostKeys> SshPublisher::scan(const SshTarget& target, StopSignal& stop) 
       keys.lines.push_back(line);
   }
   if (keys.lines.empty())
-    return R::failure("Сервер " + target.host + " не назвал свой ключ SSH: проверьте адрес и порт");
+    return fail("Сервер " + target.host + " не назвал свой ключ SSH: проверьте адрес и порт");
   RunFolder folder;
   if (!folder.ok())
-    return R::failure("Не удалось создать временную папку: " + std::string(std::strerror(errno)));
+    return fail("Не удалось создать временную папку: " + std::string(std::strerror(errno)));
   std::string text;
   for (const auto& l : keys.lines) text += l + "\n";
-  if (Status s = write_atomic(folder.path() / "keys", text, 0600); !s.ok())
-    return R::failure(s.error);
+  if (Status s = write_atomic(folder.path() / "keys", text, 0600); !s.ok()) return fail(s.error());
   CommandOutcome listed = run({"ssh-keygen", "-l", "-f", (folder.path() / "keys").string()}, home_,
                               std::chrono::seconds(30), stop);
-  if (!succeeded(listed))
-    return R::failure("Не удалось прочитать ключ сервера: " + trim(listed.output));
+  if (!succeeded(listed)) return fail("Не удалось прочитать ключ сервера: " + trim(listed.output));
   static const std::regex fp(R"((SHA256:\S+).*(\([A-Z0-9-]+\)))");
   for (auto it = std::sregex_iterator(listed.output.begin(), listed.output.end(), fp);
        it != std::sregex_iterator(); ++it)
     keys.fingerprints.push_back((*it)[1].str() + " " + (*it)[2].str());
-  return R::success(keys);
+  return keys;
 }
 
 Status SshPublisher::trust(const HostKeys& keys) const {
@@ -235,12 +232,11 @@ Status SshPublisher::trust(const HostKeys& keys) const {
   const fs::path dir = known_hosts().parent_path();
   if (!fs::exists(dir, ec)) {
     fs::create_directories(dir, ec);
-    if (ec) return Status::failure("Не удалось создать ~/.ssh: " + ec.message());
+    if (ec) return fail("Не удалось создать ~/.ssh: " + ec.message());
     ::chmod(dir.c_str(), 0700);
   }
   int fd = ::open(known_hosts().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0)
-    return Status::failure("Не удалось записать known_hosts: " + std::string(std::strerror(errno)));
+  if (fd < 0) return fail("Не удалось записать known_hosts: " + std::string(std::strerror(errno)));
   std::string text;
   // A file that does not end its last line would glue our first line onto it.
   if (::lseek(fd, 0, SEEK_END) > 0) {
@@ -256,8 +252,8 @@ Status SshPublisher::trust(const HostKeys& keys) const {
   for (const auto& l : keys.lines) text += l + "\n";
   const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   ::close(fd);
-  if (!ok) return Status::failure("Не удалось записать known_hosts");
-  return done();
+  if (!ok) return fail("Не удалось записать known_hosts");
+  return {};
 }
 
 }  // namespace zhost::publish

@@ -53,7 +53,7 @@ class SshPublisher {
 
   // The server's host keys as it offers them now, with their fingerprints for the user to
   // compare.
-  Outcome<HostKeys> scan(const SshTarget& target, agent::StopSignal& stop) const;
+  Result<HostKeys> scan(const SshTarget& target, agent::StopSignal& stop) const;
   // Adds keys the user confirmed to known_hosts.
   Status trust(const HostKeys& keys) const;
 

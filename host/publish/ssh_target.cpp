@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/fields.h"
 #include "base/text.h"
 #include "core/confine.h"
 
@@ -15,10 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string text_of(const json& t, const char* key) {
-  auto it = t.find(key);
-  return it != t.end() && it->is_string() ? trim(it->get<std::string>()) : std::string();
-}
+std::string text_of(const json& t, const char* key) { return trim(text_field(t, key)); }
 
 bool host_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -26,65 +24,60 @@ bool host_char(char c) {
 }
 
 Status check_host(const std::string& host) {
-  if (host.empty()) return Status::failure("Укажите адрес сервера и каталог на нём");
-  if (host[0] == '-') return Status::failure("Адрес сервера не может начинаться с «-»");
-  if (host.size() > 253) return Status::failure("Адрес сервера слишком длинный");
+  if (host.empty()) return fail("Укажите адрес сервера и каталог на нём");
+  if (host[0] == '-') return fail("Адрес сервера не может начинаться с «-»");
+  if (host.size() > 253) return fail("Адрес сервера слишком длинный");
   for (char c : host)
     if (!host_char(c))
-      return Status::failure("Адрес сервера — имя или IP-адрес: латиница, цифры, точки и дефисы");
-  return done();
+      return fail("Адрес сервера — имя или IP-адрес: латиница, цифры, точки и дефисы");
+  return {};
 }
 
 Status check_user(const std::string& user) {
   bool ok = !user.empty() && user.size() <= 32 && user[0] != '-';
   for (char c : user) ok = ok && host_char(c) && c != ':';
-  if (!ok) return Status::failure("Пользователь — латиница, цифры, точка, дефис и подчёркивание");
-  return done();
+  if (!ok) return fail("Пользователь — латиница, цифры, точка, дефис и подчёркивание");
+  return {};
 }
 
-Outcome<int> port_of(const json& t) {
+Result<int> port_of(const json& t) {
   auto it = t.find("port");
-  if (it == t.end() || it->is_null()) return Outcome<int>::success(22);
+  if (it == t.end() || it->is_null()) return 22;
   double v = it->is_number() ? it->get<double>() : -1;
   if (it->is_string()) {
     const std::string s = trim(it->get<std::string>());
-    if (s.empty()) return Outcome<int>::success(22);
+    if (s.empty()) return 22;
     v = s.find_first_not_of("0123456789") == std::string::npos && s.size() < 6 ? std::stod(s) : -1;
   }
-  if (v < 1 || v > 65535 || v != static_cast<int>(v))
-    return Outcome<int>::failure("Порт — число от 1 до 65535");
-  return Outcome<int>::success(static_cast<int>(v));
+  if (v < 1 || v > 65535 || v != static_cast<int>(v)) return fail("Порт — число от 1 до 65535");
+  return static_cast<int>(v);
 }
 
 // The key must be the user's own file: inside the home folder, readable, and writable into an
 // ssh configuration line (which reads quotes, backslashes and "%" as its own syntax).
-Outcome<fs::path> key_of(const std::string& typed, const fs::path& home) {
+Result<fs::path> key_of(const std::string& typed, const fs::path& home) {
   fs::path path = typed;
   if (typed == "~" || typed.rfind("~/", 0) == 0)
     path = home / typed.substr(std::min<std::size_t>(2, typed.size()));
   if (path.is_relative()) path = home / path;
   std::error_code ec;
   fs::path real = fs::canonical(path, ec);
-  if (ec) return Outcome<fs::path>::failure("Ключ не найден: " + path.string());
+  if (ec) return fail("Ключ не найден: " + path.string());
   const fs::path home_real = fs::weakly_canonical(home, ec);
   auto rel = real.lexically_relative(home_real);
-  if (ec || rel.empty() || *rel.begin() == "..")
-    return Outcome<fs::path>::failure("Ключ должен лежать в домашней папке");
-  if (!fs::is_regular_file(real, ec))
-    return Outcome<fs::path>::failure("Ключ — это не файл: " + real.string());
+  if (ec || rel.empty() || *rel.begin() == "..") return fail("Ключ должен лежать в домашней папке");
+  if (!fs::is_regular_file(real, ec)) return fail("Ключ — это не файл: " + real.string());
   int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return Outcome<fs::path>::failure("Ключ не читается: " + std::string(std::strerror(errno)));
+  if (fd < 0) return fail("Ключ не читается: " + std::string(std::strerror(errno)));
   ::close(fd);
   if (real.string().find_first_of("\"\\\n\r") != std::string::npos)
-    return Outcome<fs::path>::failure(
-        "Путь к ключу с кавычками или обратной косой чертой не подходит");
-  return Outcome<fs::path>::success(real);
+    return fail("Путь к ключу с кавычками или обратной косой чертой не подходит");
+  return real;
 }
 
-Outcome<std::string> remote_path_of(std::string path) {
+Result<std::string> remote_path_of(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  auto bad = [](const char* why) { return Outcome<std::string>::failure(why); };
+  auto bad = [](const char* why) { return fail(why); };
   if (path.empty()) return bad("Укажите адрес сервера и каталог на нём");
   if (path == "/" || path == "~")
     return bad("Каталог сайта не может быть корнем сервера или домашней папкой");
@@ -99,7 +92,7 @@ Outcome<std::string> remote_path_of(std::string path) {
     from = slash + 1;
   }
   if (path[0] == '-') return bad("Каталог на сервере не может начинаться с «-»");
-  return Outcome<std::string>::success(path);
+  return path;
 }
 
 // A value for an ssh configuration line: quoted, with "%" doubled so it is not a token.
@@ -114,28 +107,27 @@ std::string config_value(const std::string& s) {
 
 }  // namespace
 
-Outcome<SshTarget> ssh_target_from(const json& t, const fs::path& home) {
-  using R = Outcome<SshTarget>;
-  if (!t.is_object()) return R::failure("Укажите адрес сервера и каталог на нём");
+Result<SshTarget> ssh_target_from(const json& t, const fs::path& home) {
+  if (!t.is_object()) return fail("Укажите адрес сервера и каталог на нём");
   SshTarget target;
   target.host = text_of(t, "host");
-  if (Status s = check_host(target.host); !s.ok()) return R::failure(s.error);
-  if (text_of(t, "remotePath").empty()) return R::failure("Укажите адрес сервера и каталог на нём");
+  if (Status s = check_host(target.host); !s.ok()) return fail(s.error());
+  if (text_of(t, "remotePath").empty()) return fail("Укажите адрес сервера и каталог на нём");
   const std::string user = text_of(t, "user");
   target.user = user.empty() ? "root" : user;
-  if (Status s = check_user(target.user); !s.ok()) return R::failure(s.error);
+  if (Status s = check_user(target.user); !s.ok()) return fail(s.error());
   auto port = port_of(t);
-  if (!port.ok()) return R::failure(port.error);
-  target.port = *port.value;
+  if (!port.ok()) return fail(port.error());
+  target.port = port.value();
   if (const std::string key = text_of(t, "keyPath"); !key.empty()) {
     auto real = key_of(key, home);
-    if (!real.ok()) return R::failure(real.error);
-    target.key = *real.value;
+    if (!real.ok()) return fail(real.error());
+    target.key = real.value();
   }
   auto path = remote_path_of(text_of(t, "remotePath"));
-  if (!path.ok()) return R::failure(path.error);
-  target.remote_path = *path.value;
-  return R::success(target);
+  if (!path.ok()) return fail(path.error());
+  target.remote_path = path.value();
+  return target;
 }
 
 json ssh_target_json(const SshTarget& t) {

@@ -21,7 +21,7 @@ struct SshTarget {
 };
 
 // `t` is the `target` of `publish.ssh`; `home` the user's home folder.
-Outcome<SshTarget> ssh_target_from(const json& t, const std::filesystem::path& home);
+Result<SshTarget> ssh_target_from(const json& t, const std::filesystem::path& home);
 
 // The form of `publish.state`'s `ssh`, for the next opening of the dialog.
 json ssh_target_json(const SshTarget& t);

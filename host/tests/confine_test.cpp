@@ -44,10 +44,10 @@ TEST_F(Project, ResolvesOnlyItemsInsideTheProject) {
   for (const auto& c : cases) {
     auto result = resolve_in_project(root, c.rel, c.allow_root);
     if (c.error.empty()) {
-      ASSERT_TRUE(result.ok()) << c.rel << ": " << result.error;
-      EXPECT_TRUE(is_inside(*result.value, fs::canonical(root))) << c.rel;
+      ASSERT_TRUE(result.ok()) << c.rel << ": " << result.error();
+      EXPECT_TRUE(is_inside(result.value(), fs::canonical(root))) << c.rel;
     } else {
-      EXPECT_EQ(result.error, c.error) << c.rel;
+      EXPECT_EQ(result.error(), c.error) << c.rel;
     }
   }
 }
@@ -66,20 +66,20 @@ TEST_F(Project, WritesOnlyInsideTheProject) {
   for (const auto& c : cases) {
     auto result = resolve_for_write(root, c.rel);
     if (c.error.empty()) {
-      ASSERT_TRUE(result.ok()) << c.rel << ": " << result.error;
+      ASSERT_TRUE(result.ok()) << c.rel << ": " << result.error();
     } else {
-      EXPECT_EQ(result.error, c.error) << c.rel;
+      EXPECT_EQ(result.error(), c.error) << c.rel;
     }
   }
   // A link is written through to its target inside the project.
-  EXPECT_EQ(*resolve_for_write(root, "link.html").value, fs::canonical(root / "index.html"));
+  EXPECT_EQ(resolve_for_write(root, "link.html").value(), fs::canonical(root / "index.html"));
 }
 
 TEST_F(Project, RefusesAProjectOutsideHome) {
   TempHome::write(home.outside() / "site" / "index.html", "x");
-  EXPECT_EQ(resolve_in_project(home.outside() / "site", "", true).error,
+  EXPECT_EQ(resolve_in_project(home.outside() / "site", "", true).error(),
             "только внутри домашней папки");
-  EXPECT_EQ(resolve_for_write(home.outside() / "site", "index.html").error,
+  EXPECT_EQ(resolve_for_write(home.outside() / "site", "index.html").error(),
             "только внутри домашней папки");
 }
 

@@ -23,7 +23,7 @@ TEST_F(Conversations, FirstEntryStoresAndNamesTheConversation) {
   ConversationStore store(folder);
   std::string id = ConversationStore::new_id();
   EXPECT_FALSE(store.find(project, id));
-  EXPECT_EQ(*store.entries(project, id).value, json::array());
+  EXPECT_EQ(store.entries(project, id).value(), json::array());
 
   ASSERT_TRUE(
       store.append(project, id, {{"kind", "user"}, {"text", "  Лендинг для кофейни\nс меню"}})
@@ -39,14 +39,14 @@ TEST_F(Conversations, FirstEntryStoresAndNamesTheConversation) {
   ASSERT_TRUE(info);
   EXPECT_EQ(info->title, "Лендинг для кофейни");
   EXPECT_EQ(info->messages, 2u);  // user and final, not the tool step
-  json entries = *store.entries(project, id).value;
+  json entries = store.entries(project, id).value();
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_TRUE(entries[0]["ts"].is_string());                // filled in
   EXPECT_EQ(entries[2]["ts"], "2025-01-01T00:00:00.000Z");  // kept
 
   // Another store over the same folder (a restarted host) reads the same.
   ConversationStore again(folder);
-  EXPECT_EQ(*again.entries(project, id).value, entries);
+  EXPECT_EQ(again.entries(project, id).value(), entries);
   EXPECT_EQ(again.find(project, id)->title, "Лендинг для кофейни");
 }
 
@@ -62,7 +62,7 @@ TEST_F(Conversations, ListsNewestFirstAndLongTitlesAreCut) {
   // A later rename wins over the title taken from the first message.
   ASSERT_TRUE(store.rename(project, "a", "  Своё название  ").ok());
   EXPECT_EQ(store.find(project, "a")->title, "Своё название");
-  EXPECT_EQ(store.rename(project, "a", "   ").error, "введите название");
+  EXPECT_EQ(store.rename(project, "a", "   ").error(), "введите название");
 }
 
 TEST_F(Conversations, RefusesIdsThatWouldNameAPath) {
@@ -80,7 +80,7 @@ TEST_F(Conversations, DeletedConversationIsNotBroughtBackByALateEntry) {
   ConversationStore store(folder);
   ASSERT_TRUE(store.append(project, "c1", {{"kind", "user"}, {"text", "x"}}).ok());
   ASSERT_TRUE(store.remove(project, "c1").ok());
-  EXPECT_EQ(store.append(project, "c1", {{"kind", "final"}, {"text", "late"}}).error,
+  EXPECT_EQ(store.append(project, "c1", {{"kind", "final"}, {"text", "late"}}).error(),
             "беседа удалена");
   EXPECT_TRUE(store.list(project).empty());
   EXPECT_FALSE(fs::exists(folder / project / "c1.json"));
@@ -94,7 +94,7 @@ TEST_F(Conversations, DamagedFileIsSkippedNotFatal) {
   auto list = store.list(project);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].id, "ok");
-  EXPECT_EQ(store.entries(project, "ok").value->size(), 1u);  // the non-object entry dropped
+  EXPECT_EQ(store.entries(project, "ok").value().size(), 1u);  // the non-object entry dropped
 }
 
 TEST_F(Conversations, AFailedWriteKeepsWhatWasStored) {
@@ -104,7 +104,7 @@ TEST_F(Conversations, AFailedWriteKeepsWhatWasStored) {
   fs::remove(folder / project / "c1.json");
   TempHome::write(folder / project / "c1.json" / "x", "");
   EXPECT_FALSE(store.append(project, "c1", {{"kind", "final"}, {"text", "second"}}).ok());
-  EXPECT_EQ(store.entries(project, "c1").value->size(), 1u);
+  EXPECT_EQ(store.entries(project, "c1").value().size(), 1u);
   // No temporary file is left behind.
   for (const auto& entry : fs::directory_iterator(folder / project))
     EXPECT_EQ(entry.path().filename(), "c1.json");
@@ -119,8 +119,8 @@ TEST_F(Conversations, ConcurrentAppendsLoseNothing) {
         store.append(project, "c1", {{"kind", "note"}, {"text", std::to_string(t * 100 + i)}});
     });
   for (auto& t : threads) t.join();
-  EXPECT_EQ(store.entries(project, "c1").value->size(), 100u);
-  EXPECT_EQ(ConversationStore(folder).entries(project, "c1").value->size(), 100u);
+  EXPECT_EQ(store.entries(project, "c1").value().size(), 100u);
+  EXPECT_EQ(ConversationStore(folder).entries(project, "c1").value().size(), 100u);
 }
 
 }  // namespace

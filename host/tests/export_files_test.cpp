@@ -46,11 +46,11 @@ TEST(PreviewAddress, OnlyThisMachinesPreviewServersAreRendered) {
   for (const auto& c : cases) {
     auto got = preview_page_address(c.origin, c.path);
     if (c.url.empty()) {
-      EXPECT_EQ(got.error, kNotLocalPreview) << c.origin << " " << c.path.value_or("-");
+      EXPECT_EQ(got.error(), kNotLocalPreview) << c.origin << " " << c.path.value_or("-");
       EXPECT_FALSE(got.ok());
     } else {
-      ASSERT_TRUE(got.ok()) << c.origin << ": " << got.error;
-      EXPECT_EQ(got.value->url, c.url) << c.origin;
+      ASSERT_TRUE(got.ok()) << c.origin << ": " << got.error();
+      EXPECT_EQ(got.value().url, c.url) << c.origin;
     }
   }
 }
@@ -102,9 +102,9 @@ TEST(ExportFiles, ANewFileNeverReplacesOneThere) {
   std::vector<std::string> names;
   for (const char* body : {"first", "second", "third"}) {
     auto saved = save_new_file(folder, "deck.pdf", body);
-    ASSERT_TRUE(saved.ok()) << saved.error;
-    EXPECT_EQ(TempHome::read(*saved.value), body);
-    names.push_back(saved.value->filename().string());
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(TempHome::read(saved.value()), body);
+    names.push_back(saved.value().filename().string());
   }
   EXPECT_EQ(names, (std::vector<std::string>{"deck.pdf", "deck (2).pdf", "deck (3).pdf"}));
   EXPECT_EQ(TempHome::read(folder / "deck.pdf"), "first");

@@ -21,8 +21,8 @@ class HistoryTest : public ::testing::Test {
 
   std::unique_ptr<VersionHistory> open() {
     auto h = VersionHistory::open(git_dir, project);
-    EXPECT_TRUE(h.ok()) << h.error;
-    return std::move(*h.value);
+    EXPECT_TRUE(h.ok()) << h.error();
+    return std::move(h.value());
   }
 };
 
@@ -76,18 +76,18 @@ TEST_F(HistoryTest, SavesListsDiffsAndRestoresAsANewVersion) {
   auto history = open();
 
   auto first = history->save("Первая", "agent");
-  ASSERT_TRUE(first.ok()) << first.error;
-  ASSERT_TRUE(first.value->has_value());
+  ASSERT_TRUE(first.ok()) << first.error();
+  ASSERT_TRUE(first.value().has_value());
   EXPECT_FALSE(fs::exists(project / ".git"));  // the project folder is not made a repository
-  EXPECT_FALSE(history->save("", "user").value->has_value());  // nothing changed
+  EXPECT_FALSE(history->save("", "user").value().has_value());  // nothing changed
 
   TempHome::write(project / "index.html", "<h1>two</h1>\n<p>new</p>\n");
   fs::remove(project / "style.css");
   TempHome::write(project / "app.js", "run()\n");
   auto second = history->save("", "user");
-  ASSERT_TRUE(second.value->has_value());
+  ASSERT_TRUE(second.value().has_value());
 
-  auto versions = *history->versions(50).value;
+  auto versions = history->versions(50).value();
   ASSERT_EQ(versions.size(), 2u);
   EXPECT_EQ(versions[0].message, "Сохранение");  // an empty caption gets a default
   EXPECT_EQ(versions[0].author, "user");
@@ -99,21 +99,21 @@ TEST_F(HistoryTest, SavesListsDiffsAndRestoresAsANewVersion) {
   // Keys and service folders never enter a version; the example of the keys does.
   std::vector<std::string> first_files;
   auto changed = history->files(versions[1].sha);
-  for (const auto& f : *changed.value) first_files.push_back(f.status + " " + f.path);
+  for (const auto& f : changed.value()) first_files.push_back(f.status + " " + f.path);
   EXPECT_EQ(first_files,
             (std::vector<std::string>{"A .env.example", "A index.html", "A style.css"}));
 
   auto diff = history->diff(versions[0].sha, "index.html");
-  ASSERT_TRUE(diff.ok()) << diff.error;
-  EXPECT_NE(diff.value->find("-<h1>one</h1>"), std::string::npos);
-  EXPECT_NE(diff.value->find("+<p>new</p>"), std::string::npos);
-  EXPECT_EQ(history->diff(versions[0].sha, "nope.txt").error, "в этой версии файл не менялся");
-  EXPECT_EQ(history->files("not-a-sha").error, "нет такой версии");
+  ASSERT_TRUE(diff.ok()) << diff.error();
+  EXPECT_NE(diff.value().find("-<h1>one</h1>"), std::string::npos);
+  EXPECT_NE(diff.value().find("+<p>new</p>"), std::string::npos);
+  EXPECT_EQ(history->diff(versions[0].sha, "nope.txt").error(), "в этой версии файл не менялся");
+  EXPECT_EQ(history->files("not-a-sha").error(), "нет такой версии");
 
   // Unsaved work, then back to the first version: the work is saved first, nothing is lost.
   TempHome::write(project / "draft.txt", "unsaved\n");
   auto restored = history->restore(versions[1].sha);
-  ASSERT_TRUE(restored.ok()) << restored.error;
+  ASSERT_TRUE(restored.ok()) << restored.error();
   EXPECT_EQ(TempHome::read(project / "index.html"), "<h1>one</h1>\n");
   EXPECT_TRUE(fs::exists(project / "style.css"));
   EXPECT_FALSE(fs::exists(project / "app.js"));
@@ -121,7 +121,7 @@ TEST_F(HistoryTest, SavesListsDiffsAndRestoresAsANewVersion) {
   EXPECT_EQ(TempHome::read(project / ".env"), "API_KEY=secret\n");  // keys untouched
   EXPECT_TRUE(fs::exists(project / "node_modules" / "lib" / "x.js"));
 
-  versions = *history->versions(50).value;
+  versions = history->versions(50).value();
   ASSERT_EQ(versions.size(), 4u);
   EXPECT_EQ(versions[0].author, "restore");
   EXPECT_EQ(versions[1].message, "Перед возвратом к версии");
@@ -139,12 +139,12 @@ TEST_F(HistoryTest, AGitignoreThatUnignoresKeysCannotPutThemIntoAVersion) {
   TempHome::write(project / "index.html", "x\n");
   auto history = open();
   ASSERT_TRUE(history->save("Первая", "agent").ok());
-  auto versions = *history->versions(50).value;
+  auto versions = history->versions(50).value();
   ASSERT_EQ(versions.size(), 1u);
   auto changed = history->files(versions[0].sha);
   ASSERT_TRUE(changed.ok());
   std::vector<std::string> files;
-  for (const auto& f : *changed.value) files.push_back(f.path);
+  for (const auto& f : changed.value()) files.push_back(f.path);
   EXPECT_EQ(files, (std::vector<std::string>{".gitignore", "index.html"}));
 }
 
@@ -160,9 +160,9 @@ TEST_F(HistoryTest, LeavesTheProjectsOwnRepositoryAlone) {
   ASSERT_TRUE(history->save("v", "user").ok());
   EXPECT_EQ(TempHome::read(project / ".git" / "HEAD"), head_before);
   EXPECT_FALSE(fs::exists(project / ".git" / "refs" / "heads" / "main"));
-  auto changed = history->files(history->versions(1).value->at(0).sha);
-  ASSERT_TRUE(changed.ok()) << changed.error;
-  for (const auto& f : *changed.value)
+  auto changed = history->files(history->versions(1).value().at(0).sha);
+  ASSERT_TRUE(changed.ok()) << changed.error();
+  for (const auto& f : changed.value())
     EXPECT_EQ(f.path.rfind(".git/", 0), std::string::npos) << f.path;
 }
 
@@ -185,7 +185,7 @@ TEST_F(HistoryTest, PushesWithoutEverOverwritingTheRemote) {
   TempHome other_home;
   fs::path other = other_home.home() / "other";
   TempHome::write(other / "a.txt", "other\n");
-  auto foreign = *VersionHistory::open(other_home.home() / "h.git", other).value;
+  auto foreign = VersionHistory::open(other_home.home() / "h.git", other).value();
   ASSERT_TRUE(foreign->save("foreign", "user").ok());
   PushResult refused = foreign->push(remote.string(), "u", "t");
   EXPECT_EQ(refused.state, "conflict") << refused.text;

@@ -11,7 +11,16 @@ namespace zhost::test {
 
 namespace fs = std::filesystem;
 
-HostProcess::HostProcess(const fs::path& home) {
+namespace {
+
+std::map<std::string, std::string>& keychain_of(const fs::path& home) {
+  static std::map<std::string, std::map<std::string, std::string>> keychains;
+  return keychains[home.string()];
+}
+
+}  // namespace
+
+HostProcess::HostProcess(const fs::path& home) : keychain_(keychain_of(home)) {
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe");

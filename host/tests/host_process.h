@@ -58,7 +58,8 @@ class HostProcess {
   std::condition_variable arrived_;
   std::vector<json> received_;
   std::string log_;
-  std::map<std::string, std::string> keychain_;
+  // Kept per home folder across host processes, as the system's keychain outlives the host.
+  std::map<std::string, std::string>& keychain_;
   std::vector<std::string> trashed_;
   std::vector<json> requests_;
 };

@@ -15,6 +15,12 @@ using test::HostProcess;
 using test::json;
 using test::TempHome;
 
+// Keychain items of projects; the host's own storage key stays whatever is deleted.
+std::size_t keys_held(HostProcess& host) {
+  auto items = host.keychain();
+  return items.size() - items.count("storage.key");
+}
+
 class Project : public ::testing::Test {
  protected:
   TempHome home;
@@ -86,7 +92,7 @@ TEST_F(Project, KeysAreSetRevealedDeletedAndRestoredWithoutLeaking) {
 
   env = ask({{"type", "shell.envDelete"}, {"name", "API_KEY"}}, "shell.env");
   EXPECT_EQ(row(env, "API_KEY")["status"], "missing");
-  EXPECT_TRUE(host->keychain().empty());
+  EXPECT_EQ(keys_held(*host), 0u);
   EXPECT_EQ(ask({{"type", "shell.envReveal"}, {"name", "API_KEY"}}, "shell.envValue")["value"],
             nullptr);
 
@@ -222,7 +228,7 @@ TEST_F(Project, DeletionPlansThenRemovesEverythingOfTheProject) {
   host->send({{"type", "project.delete"}, {"path", site.string()}, {"confirm", "site"}});
   EXPECT_EQ(host->wait_type("shell.deleteResult", mark)["ok"], true);
   EXPECT_EQ(host->trashed(), std::vector<std::string>{site.string()});
-  EXPECT_TRUE(host->keychain().empty());
+  EXPECT_EQ(keys_held(*host), 0u);
   json projects = host->wait_for(
       [](const json& m) { return m.value("type", "") == "shell.projects" && m["items"].empty(); },
       mark);

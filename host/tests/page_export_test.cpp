@@ -193,7 +193,7 @@ TEST_F(PageExportTest, TheBrowserKeepsAwayFromTheKeyring) {
   auto text = read_file(args);
   ASSERT_TRUE(text.ok());
   std::vector<std::string> lines;
-  std::istringstream in(*text.value);
+  std::istringstream in(text.value());
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   for (const char* flag : {"--password-store=basic", "--use-mock-keychain", "--headless"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), flag), lines.end()) << flag;
@@ -269,7 +269,7 @@ TEST_F(PageExportTest, FailuresEndTheBusyLookWithTheirReason) {
   // The helper the hanging browser started went with it.
   auto pid_text = read_file(scripts / "helper.pid");
   ASSERT_TRUE(pid_text.ok());
-  const pid_t helper = std::stoi(*pid_text.value);
+  const pid_t helper = std::stoi(pid_text.value());
   bool gone = false;
   for (int i = 0; i < 50 && !gone; ++i) {
     gone = ::kill(helper, 0) != 0;

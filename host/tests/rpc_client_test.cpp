@@ -52,23 +52,23 @@ TEST(RpcClient, MatchesRepliesToTheirRequestsInAnyOrder) {
   auto ra = a.get();
   auto rb = b.get();
   ASSERT_TRUE(ra.ok());
-  EXPECT_TRUE(ra.value->is_null());  // "no such item" is a success with null
-  EXPECT_EQ(rb.error, "показываются только папки внутри домашней");
+  EXPECT_TRUE(ra.value().is_null());  // "no such item" is a success with null
+  EXPECT_EQ(rb.error(), "показываются только папки внутри домашней");
   EXPECT_FALSE(rpc.deliver({{"rpcResult", first["rpc"]}, {"ok", true}}));  // already answered
 }
 
 TEST(RpcClient, GivesUpOnSilenceAndOnClose) {
   Recorder out;
   RpcClient rpc(out, std::chrono::milliseconds(50));
-  EXPECT_EQ(rpc.call("trash", {{"path", "/x"}}).error, "приложение не ответило на запрос trash");
+  EXPECT_EQ(rpc.call("trash", {{"path", "/x"}}).error(), "приложение не ответило на запрос trash");
 
   RpcClient closing(out, std::chrono::minutes(5));
   auto waiting = std::async(std::launch::async, [&] { return closing.call("secret.get", {}); });
   out.wait_request();
   out.wait_request();
   closing.close();
-  EXPECT_EQ(waiting.get().error, "хост завершается");
-  EXPECT_EQ(closing.call("secret.get", {}).error, "хост завершается");
+  EXPECT_EQ(waiting.get().error(), "хост завершается");
+  EXPECT_EQ(closing.call("secret.get", {}).error(), "хост завершается");
 }
 
 }  // namespace

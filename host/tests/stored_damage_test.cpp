@@ -89,12 +89,12 @@ TEST_F(StoredDamage, OneBadConversationEntryHidesOnlyItself) {
   put(folder / project / "c2.json",
       R"({"title": 12, "entries": [{"kind": "user", "text": "ок"}]})");
   ConversationStore store(folder);
-  json entries = *store.entries(project, "c1").value;
+  json entries = store.entries(project, "c1").value();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0]["text"], "раз");
   EXPECT_EQ(entries[1]["text"], "два");
   EXPECT_EQ(store.find(project, "c1")->messages, 2u);
-  EXPECT_EQ(store.entries(project, "c2").value->size(), 1u);
+  EXPECT_EQ(store.entries(project, "c2").value().size(), 1u);
   EXPECT_EQ(shown.size(), 2u);
   // The next entry is stored; the damaged original stays aside.
   ASSERT_TRUE(store.append(project, "c1", {{"kind", "user"}, {"text", "три"}}).ok());

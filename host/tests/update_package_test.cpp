@@ -35,26 +35,28 @@ TEST(UpdateManifest, ReadsThePackageHashAndTheImportantMark) {
                                     {"banner", "Исправлена потеря бесед"},
                                     {"package", {{"size", 3}, {"sha256", std::string(kAbc)}}}}),
                      "linux-x86_64");
-  ASSERT_TRUE(r.ok()) << r.error;
-  ASSERT_TRUE(r.value->package);
-  EXPECT_EQ(r.value->package->sha256, kAbc);
-  EXPECT_EQ(r.value->package->size, 3);
-  EXPECT_TRUE(r.value->important);
-  EXPECT_EQ(r.value->banner, "Исправлена потеря бесед");
+  ASSERT_TRUE(r.ok()) << r.error();
+  ASSERT_TRUE(r.value().package);
+  EXPECT_EQ(r.value().package->sha256, kAbc);
+  EXPECT_EQ(r.value().package->size, 3);
+  EXPECT_TRUE(r.value().important);
+  EXPECT_EQ(r.value().banner, "Исправлена потеря бесед");
 
   // An older manifest without the new fields still reads; a hash that is not one is dropped.
   auto old = parse_manifest(manifest_with({{"package", {{"size", 3}}}}), "linux-x86_64");
   ASSERT_TRUE(old.ok());
-  EXPECT_EQ(old.value->package->sha256, "");
-  EXPECT_FALSE(old.value->important);
+  EXPECT_EQ(old.value().package->sha256, "");
+  EXPECT_FALSE(old.value().important);
   std::string upper(kAbc);
   for (char& c : upper) c = static_cast<char>(std::toupper(c));
   EXPECT_EQ(parse_manifest(manifest_with({{"package", {{"sha256", upper}}}}), "linux-x86_64")
-                .value->package->sha256,
+                .value()
+                .package->sha256,
             kAbc);
   EXPECT_EQ(parse_manifest(manifest_with({{"package", {{"sha256", "zz" + upper.substr(2)}}}}),
                            "linux-x86_64")
-                .value->package->sha256,
+                .value()
+                .package->sha256,
             "");
 }
 
@@ -106,7 +108,7 @@ TEST(PackageCheck, TheDownloadMustMatchTheManifestsSizeAndHash) {
   for (const Case& c : cases) {
     Status s = check_download(file, c.package);
     EXPECT_EQ(s.ok(), c.error.empty()) << c.name;
-    EXPECT_EQ(s.error, c.error) << c.name;
+    if (!s.ok()) EXPECT_EQ(s.error(), c.error) << c.name;
   }
   EXPECT_FALSE(pinned({"u", 3, ""}).ok());
   EXPECT_TRUE(pinned({"u", 3, kAbc}).ok());
@@ -122,7 +124,7 @@ TEST(PackageCheck, TheVersionInsideMustBeTheManifests) {
   test::TempHome::write(unpacked / "version", "2.0.19\n");
   Status older = check_version(unpacked, "2.0.21");
   EXPECT_FALSE(older.ok());
-  EXPECT_EQ(older.error, "в пакете версия 2.0.19, а в манифесте 2.0.21 — пакет отклонён");
+  EXPECT_EQ(older.error(), "в пакете версия 2.0.19, а в манифесте 2.0.21 — пакет отклонён");
 }
 
 }  // namespace

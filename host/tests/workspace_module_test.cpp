@@ -20,7 +20,7 @@ TEST(WorkspaceModule, FirstTaskCreatesTheProjectFolderAndKeepsTheConversation) {
   Recorder out;
   Worker worker("test");
   Settings settings(home.home() / "data" / "settings.json");
-  WorkspaceModule workspace(out, worker, home.home() / "data", settings);
+  WorkspaceModule workspace(out, worker, home.home() / "data", settings, AtRest::unkeyed());
   workspace.attach({&workspace});
 
   EXPECT_FALSE(workspace.current_project());
@@ -28,23 +28,23 @@ TEST(WorkspaceModule, FirstTaskCreatesTheProjectFolderAndKeepsTheConversation) {
   ASSERT_FALSE(sid.empty());
 
   auto made = workspace.ensure_project("Сайт кофейни: меню, цены");
-  ASSERT_TRUE(made.ok()) << made.error;
-  EXPECT_EQ(made.value->root, fs::canonical(home.home() / "Zezodo" / "Сайт кофейни меню цены"));
-  EXPECT_EQ(workspace.current_project()->id, made.value->id);
+  ASSERT_TRUE(made.ok()) << made.error();
+  EXPECT_EQ(made.value().root, fs::canonical(home.home() / "Zezodo" / "Сайт кофейни меню цены"));
+  EXPECT_EQ(workspace.current_project()->id, made.value().id);
   EXPECT_EQ(workspace.current_conversation(), sid);
   // The first entry stores the conversation under the new project.
   ASSERT_TRUE(workspace.conversations()
-                  .append(made.value->id, sid, {{"kind", "user"}, {"text", "Сайт кофейни"}})
+                  .append(made.value().id, sid, {{"kind", "user"}, {"text", "Сайт кофейни"}})
                   .ok());
 
   // Once a project is current, the task works in it.
   auto again = workspace.ensure_project("Другая задача");
-  EXPECT_EQ(again.value->id, made.value->id);
+  EXPECT_EQ(again.value().id, made.value().id);
 
   worker.drain();
   auto projects = out.of("shell.projects");
   ASSERT_FALSE(projects.empty());
-  EXPECT_EQ(projects.back()["current"], made.value->root.string());
+  EXPECT_EQ(projects.back()["current"], made.value().root.string());
   EXPECT_TRUE(out.of("reset").empty());  // the feed with the running task stays
   EXPECT_EQ(out.of("shell.view").back()["sid"], sid);
   EXPECT_EQ(out.of("tabs").back()["active"], sid);
@@ -54,7 +54,7 @@ TEST(WorkspaceModule, FirstTaskCreatesTheProjectFolderAndKeepsTheConversation) {
   worker.drain();
   auto second = workspace.ensure_project("Сайт кофейни: меню, цены");
   ASSERT_TRUE(second.ok());
-  EXPECT_EQ(second.value->root.filename(), "Сайт кофейни меню цены 2");
+  EXPECT_EQ(second.value().root.filename(), "Сайт кофейни меню цены 2");
   worker.stop();  // its last tasks use the workspace, which goes first
 }
 

@@ -312,13 +312,18 @@ TEST_F(Workspace, AKillDuringWritesNeverLeavesATornFile) {
     host.kill();
     for (const auto& entry : fs::recursive_directory_iterator(data)) {
       if (entry.path().extension() != ".json") continue;
-      EXPECT_FALSE(json::parse(TempHome::read(entry.path()), nullptr, false).is_discarded())
-          << entry.path();
+      const std::string text = TempHome::read(entry.path());
+      if (text.rfind("ZRSEALED", 0) == 0) continue;  // checked when the next host reads it
+      EXPECT_FALSE(json::parse(text, nullptr, false).is_discarded()) << entry.path();
     }
   }
   HostProcess host(home.home());
   host.send({{"type", "shell.ready"}});
   EXPECT_EQ(host.wait_type("shell.projects")["current"], site.string());
+  ASSERT_FALSE(host.wait_type("shell.sessions").is_null());
+  for (const auto& entry : fs::recursive_directory_iterator(data))
+    EXPECT_EQ(entry.path().filename().string().find(".damaged-"), std::string::npos)
+        << entry.path();
 }
 
 }  // namespace

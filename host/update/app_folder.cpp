@@ -46,12 +46,12 @@ Status untar(const fs::path& package, const fs::path& into) {
                   const_cast<char*>(dir.c_str()),  nullptr};
   pid_t pid = 0;
   if (::posix_spawnp(&pid, "tar", nullptr, nullptr, argv, environ) != 0)
-    return Status::failure("не удалось распаковать обновление: нет tar");
+    return fail("не удалось распаковать обновление: нет tar");
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return Status::failure("не удалось распаковать обновление");
-  return done();
+    return fail("не удалось распаковать обновление");
+  return {};
 }
 
 }  // namespace
@@ -70,8 +70,7 @@ Status replace_folder(const fs::path& folder, const fs::path& package, const std
   std::error_code ec;
   fs::path staging = folder.parent_path() / ("." + folder.filename().string() + ".new");
   fs::remove_all(staging, ec);
-  if (!fs::create_directory(staging, ec))
-    return Status::failure("не удалось подготовить папку обновления");
+  if (!fs::create_directory(staging, ec)) return fail("не удалось подготовить папку обновления");
   auto cleanup = [&] { fs::remove_all(staging, ec); };
   Status unpacked = untar(package, staging);
   if (!unpacked.ok()) {
@@ -86,7 +85,7 @@ Status replace_folder(const fs::path& folder, const fs::path& package, const std
   for (const char* file : {"zorevo-ri", "zezodo-host", kMarker}) {
     if (!fs::is_regular_file(staging / file, ec)) {
       cleanup();
-      return Status::failure(std::string("в пакете обновления нет файла ") + file);
+      return fail(std::string("в пакете обновления нет файла ") + file);
     }
   }
   Status swapped = exchange_paths(staging, folder);

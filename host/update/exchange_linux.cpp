@@ -12,9 +12,8 @@ namespace zhost::update {
 
 Status exchange_paths(const std::filesystem::path& a, const std::filesystem::path& b) {
   if (::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0)
-    return Status::failure(std::string("не удалось заменить папку приложения: ") +
-                           std::strerror(errno));
-  return done();
+    return fail(std::string("не удалось заменить папку приложения: ") + std::strerror(errno));
+  return {};
 }
 
 }  // namespace zhost::update

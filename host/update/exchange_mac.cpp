@@ -9,9 +9,8 @@ namespace zhost::update {
 
 Status exchange_paths(const std::filesystem::path& a, const std::filesystem::path& b) {
   if (::renamex_np(a.c_str(), b.c_str(), RENAME_SWAP) != 0)
-    return Status::failure(std::string("не удалось заменить папку приложения: ") +
-                           std::strerror(errno));
-  return done();
+    return fail(std::string("не удалось заменить папку приложения: ") + std::strerror(errno));
+  return {};
 }
 
 }  // namespace zhost::update

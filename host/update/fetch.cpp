@@ -42,7 +42,7 @@ Status get(const std::string& url, Sink& sink) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return Status::failure("не удалось начать загрузку");
+  if (!curl) return fail("не удалось начать загрузку");
   sink.curl = curl.get();
   char error[CURL_ERROR_SIZE] = "";
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
@@ -59,33 +59,33 @@ Status get(const std::string& url, Sink& sink) {
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, on_data);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
   CURLcode code = curl_easy_perform(curl.get());
-  if (sink.too_big) return Status::failure("файл больше допустимого");
+  if (sink.too_big) return fail("файл больше допустимого");
   if (code != CURLE_OK)
-    return Status::failure(std::string("нет связи с сервером обновлений: ") +
-                           (error[0] ? error : curl_easy_strerror(code)));
+    return fail(std::string("нет связи с сервером обновлений: ") +
+                (error[0] ? error : curl_easy_strerror(code)));
   long status = 0;
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
-  if (status != 200) return Status::failure("сервер обновлений ответил " + std::to_string(status));
-  return done();
+  if (status != 200) return fail("сервер обновлений ответил " + std::to_string(status));
+  return {};
 }
 
 }  // namespace
 
-Outcome<std::string> fetch_text(const std::string& url, std::size_t max_bytes) {
+Result<std::string> fetch_text(const std::string& url, std::size_t max_bytes) {
   std::string body;
   Sink sink;
   sink.max = max_bytes;
   sink.write = [&body](const char* data, std::size_t n) { body.append(data, n); };
   Status got = get(url, sink);
-  if (!got.ok()) return Outcome<std::string>::failure(got.error);
-  return Outcome<std::string>::success(std::move(body));
+  if (!got.ok()) return fail(got.error());
+  return body;
 }
 
 Status fetch_to_file(const std::string& url, const std::filesystem::path& file,
                      std::size_t max_bytes, const std::function<void(std::int64_t)>& started,
                      const std::function<void(std::size_t)>& chunk) {
   std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(file.c_str(), "wbe"), std::fclose);
-  if (!out) return Status::failure("не удалось создать файл загрузки");
+  if (!out) return fail("не удалось создать файл загрузки");
   bool write_failed = false;
   Sink sink;
   sink.max = max_bytes;
@@ -96,9 +96,8 @@ Status fetch_to_file(const std::string& url, const std::filesystem::path& file,
   };
   Status got = get(url, sink);
   if (!got.ok()) return got;
-  if (write_failed || std::fflush(out.get()) != 0)
-    return Status::failure("не удалось записать загрузку");
-  return done();
+  if (write_failed || std::fflush(out.get()) != 0) return fail("не удалось записать загрузку");
+  return {};
 }
 
 }  // namespace zhost::update

@@ -10,7 +10,7 @@
 
 namespace zhost::update {
 
-Outcome<std::string> fetch_text(const std::string& url, std::size_t max_bytes);
+Result<std::string> fetch_text(const std::string& url, std::size_t max_bytes);
 
 // `started` gets the announced length (0 when unknown) before the first chunk; `chunk` the
 // length of each piece written.

@@ -27,14 +27,13 @@ bool web_address(const std::string& url) {
 
 }  // namespace
 
-Outcome<Release> parse_manifest(const std::string& body, const std::string& platform_key) {
-  using R = Outcome<Release>;
+Result<Release> parse_manifest(const std::string& body, const std::string& platform_key) {
   json m = json::parse(body, nullptr, false);
-  if (!m.is_object()) return R::failure("манифест обновлений повреждён");
+  if (!m.is_object()) return fail("манифест обновлений повреждён");
   Release r{text(m, "version"), text(m, "date"), text(m, "notes"),
             text(m, "url"),     std::nullopt,    m.value("important", json(false)) == true,
             text(m, "banner")};
-  if (!compare_versions(r.version, r.version)) return R::failure("в манифесте нет номера версии");
+  if (!compare_versions(r.version, r.version)) return fail("в манифесте нет номера версии");
   if (!r.page.empty() && !web_address(r.page)) r.page.clear();
   if (m.contains("packages") && m["packages"].is_object() && m["packages"].contains(platform_key)) {
     const json& p = m["packages"][platform_key];
@@ -44,7 +43,7 @@ Outcome<Release> parse_manifest(const std::string& body, const std::string& plat
                           sha256_of(p)};
     }
   }
-  return R::success(std::move(r));
+  return r;
 }
 
 json update_info(const Release& r, const std::string& running) {

@@ -24,7 +24,7 @@ struct Release {
   std::string banner;              // the banner's text; empty for the chat's own
 };
 
-Outcome<Release> parse_manifest(const std::string& text, const std::string& platform_key);
+Result<Release> parse_manifest(const std::string& text, const std::string& platform_key);
 
 // The `shell.updateInfo` fields for a verified release: "available" when newer than `running`,
 // "latest" when the same, a refusal when older.

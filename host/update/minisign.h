@@ -19,10 +19,10 @@ struct PublicKey {
   std::array<std::uint8_t, 32> key{};
 };
 
-Outcome<PublicKey> parse_public_key(const std::string& text);
+Result<PublicKey> parse_public_key(const std::string& text);
 
 // The trusted comment on success.
-Outcome<std::string> verify(std::string_view data, const std::string& signature_file,
-                            const PublicKey& key);
+Result<std::string> verify(std::string_view data, const std::string& signature_file,
+                           const PublicKey& key);
 
 }  // namespace zhost::update

@@ -40,37 +40,35 @@ std::optional<std::string> sha256_hex(const fs::path& file) {
 }  // namespace
 
 Status pinned(const Package& package) {
-  if (package.sha256.empty()) return Status::failure("в манифесте нет контрольной суммы пакета");
-  if (package.size <= 0) return Status::failure("в манифесте нет размера пакета");
-  return done();
+  if (package.sha256.empty()) return fail("в манифесте нет контрольной суммы пакета");
+  if (package.size <= 0) return fail("в манифесте нет размера пакета");
+  return {};
 }
 
 Status check_download(const fs::path& file, const Package& package) {
   if (Status p = pinned(package); !p.ok()) return p;
   std::error_code ec;
   const auto size = fs::file_size(file, ec);
-  if (ec) return Status::failure("скачанный пакет не читается");
+  if (ec) return fail("скачанный пакет не читается");
   if (static_cast<long long>(size) != package.size) {
-    return Status::failure("размер пакета не совпадает с манифестом: " + std::to_string(size) +
-                           " байт вместо " + std::to_string(package.size));
+    return fail("размер пакета не совпадает с манифестом: " + std::to_string(size) +
+                " байт вместо " + std::to_string(package.size));
   }
   const auto hash = sha256_hex(file);
-  if (!hash) return Status::failure("скачанный пакет не читается");
-  if (*hash != package.sha256)
-    return Status::failure("контрольная сумма пакета не совпадает с манифестом");
-  return done();
+  if (!hash) return fail("скачанный пакет не читается");
+  if (*hash != package.sha256) return fail("контрольная сумма пакета не совпадает с манифестом");
+  return {};
 }
 
 Status check_version(const fs::path& unpacked, const std::string& version) {
   std::ifstream in(unpacked / "version", std::ios::binary);
-  if (!in) return done();  // older packages name no version
+  if (!in) return {};  // older packages name no version
   const std::string named =
       trimmed(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
   if (named != version) {
-    return Status::failure("в пакете версия " + named + ", а в манифесте " + version +
-                           " — пакет отклонён");
+    return fail("в пакете версия " + named + ", а в манифесте " + version + " — пакет отклонён");
   }
-  return done();
+  return {};
 }
 
 }  // namespace zhost::update

@@ -42,50 +42,44 @@ std::string platform_key() {
   return s.platform + "-" + s.arch;
 }
 
-Outcome<std::string> signed_text(const std::string& url, std::size_t limit, const PublicKey& key,
-                                 const char* what) {
-  using R = Outcome<std::string>;
+Result<std::string> signed_text(const std::string& url, std::size_t limit, const PublicKey& key,
+                                const char* what) {
   auto body = fetch_text(url, limit);
   if (!body.ok()) return body;
   auto signature = fetch_text(url + ".minisig", kSignatureLimit);
-  if (!signature.ok()) return R::failure(std::string(what) + " не подписан");
-  auto checked = verify(*body.value, *signature.value, key);
-  if (!checked.ok()) return R::failure(std::string(what) + ": " + checked.error);
+  if (!signature.ok()) return fail(std::string(what) + " не подписан");
+  auto checked = verify(body.value(), signature.value(), key);
+  if (!checked.ok()) return fail(std::string(what) + ": " + checked.error());
   return body;
 }
 
 }  // namespace
 
 UpdateModule::UpdateModule(Outbox& out, fs::path settings_file)
-    : out_(out),
-      settings_file_(std::move(settings_file)),
-      table_{
-          {"shell.ready",
-           [this](const json&) {
-             worker_.post([this] {
-               about();
-               check(true);
-             });
-           }},
-          {"shell.checkUpdates",
-           [this](const json& m) {
-             bool silent = m.value("silent", json(false)) == true;
-             worker_.post([this, silent] { check(silent); });
-           }},
-          {"update.prepare", [this](const json&) { worker_.post([this] { prepare(); }); }},
-          {"update.install", [this](const json&) { worker_.post([this] { install(); }); }},
-          // "Обновить" in the chat's banner: the window runs the same install as its own button.
-          {"updateNow",
-           [this](const json&) {
-             out_.send({{"type", "shell.selfUpdate"}});
-           }},
-      } {}
+    : out_(out), settings_file_(std::move(settings_file)) {}
 
-bool UpdateModule::handle(const json& m) {
-  auto handler = table_.find(m["type"].get<std::string>());
-  if (handler == table_.end()) return false;
-  handler->second(m);
-  return true;
+Handlers UpdateModule::handlers() {
+  return {
+      {"shell.ready",
+       [this](const json&) {
+         worker_.post([this] {
+           about();
+           check(true);
+         });
+       }},
+      {"shell.checkUpdates",
+       [this](const json& m) {
+         bool silent = m.value("silent", json(false)) == true;
+         worker_.post([this, silent] { check(silent); });
+       }},
+      {"update.prepare", [this](const json&) { worker_.post([this] { prepare(); }); }},
+      {"update.install", [this](const json&) { worker_.post([this] { install(); }); }},
+      // "Обновить" in the chat's banner: the window runs the same install as its own button.
+      {"updateNow",
+       [this](const json&) {
+         out_.send({{"type", "shell.selfUpdate"}});
+       }},
+  };
 }
 
 void UpdateModule::about() {
@@ -97,27 +91,26 @@ void UpdateModule::about() {
              {"updater", self_contained_folder().has_value()}});
 }
 
-Outcome<Release> UpdateModule::verified_release() {
-  using R = Outcome<Release>;
+Result<Release> UpdateModule::verified_release() {
   Config c = config(settings_file_);
   auto key = parse_public_key(c.public_key);
-  if (!key.ok()) return R::failure(key.error);
-  auto manifest = signed_text(c.manifest_url, kManifestLimit, *key.value, "манифест обновлений");
-  if (!manifest.ok()) return R::failure(manifest.error);
-  return parse_manifest(*manifest.value, platform_key());
+  if (!key.ok()) return fail(key.error());
+  auto manifest = signed_text(c.manifest_url, kManifestLimit, key.value(), "манифест обновлений");
+  if (!manifest.ok()) return fail(manifest.error());
+  return parse_manifest(manifest.value(), platform_key());
 }
 
 void UpdateModule::check(bool silent) {
   auto release = verified_release();
-  json info = release.ok() ? update_info(*release.value, app_version())
-                           : json{{"state", "error"}, {"error", release.error}};
-  if (!release.ok()) log_line("обновления: " + release.error);
+  json info = release.ok() ? update_info(release.value(), app_version())
+                           : json{{"state", "error"}, {"error", release.error()}};
+  if (!release.ok()) log_line("обновления: " + release.error());
   info["type"] = "shell.updateInfo";
   info["silent"] = silent;
   out_.send(info);
   // The banner comes with the start-up check only: a requested check shows its own answer.
   if (silent && release.ok()) {
-    if (auto banner = update_banner(*release.value, app_version())) out_.send(*banner);
+    if (auto banner = update_banner(release.value(), app_version())) out_.send(*banner);
   }
 }
 
@@ -129,13 +122,13 @@ void UpdateModule::install_event(json fields) {
 void UpdateModule::prepare() {
   prepared_.reset();
   auto release = verified_release();
-  if (!release.ok()) return install_event({{"event", "failed"}, {"error", release.error}});
-  json info = update_info(*release.value, app_version());
-  if (info["state"] != "available" || !release.value->package)
+  if (!release.ok()) return install_event({{"event", "failed"}, {"error", release.error()}});
+  json info = update_info(release.value(), app_version());
+  if (info["state"] != "available" || !release.value().package)
     return install_event({{"event", "none"}});
-  if (Status p = pinned(*release.value->package); !p.ok())
-    return install_event({{"event", "failed"}, {"error", p.error}});
-  prepared_ = *release.value;
+  if (Status p = pinned(*release.value().package); !p.ok())
+    return install_event({{"event", "failed"}, {"error", p.error()}});
+  prepared_ = release.value();
   install_event({{"event", "found"}, {"version", prepared_->version}});
 }
 
@@ -155,7 +148,7 @@ void UpdateModule::install() {
 
   Config c = config(settings_file_);
   auto key = parse_public_key(c.public_key);
-  if (!key.ok()) return fail(key.error);
+  if (!key.ok()) return fail(key.error());
   fs::path file = folder->parent_path() / ("." + folder->filename().string() + ".download");
   std::error_code ec;
   auto remove_download = [&] { fs::remove(file, ec); };
@@ -169,25 +162,25 @@ void UpdateModule::install() {
       });
   if (!got.ok()) {
     remove_download();
-    return fail(got.error);
+    return fail(got.error());
   }
   install_event({{"event", "finished"}});
   if (Status matches = check_download(file, package); !matches.ok()) {
     remove_download();
-    return fail("пакет обновления: " + matches.error);
+    return fail("пакет обновления: " + matches.error());
   }
   auto signature = fetch_text(package.url + ".minisig", kSignatureLimit);
   std::ifstream in(file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto checked = signature.ok() ? verify(bytes, *signature.value, *key.value)
-                                : Outcome<std::string>::failure("не подписан");
+  auto checked =
+      signature.ok() ? verify(bytes, signature.value(), key.value()) : zr::fail("не подписан");
   if (!checked.ok()) {
     remove_download();
-    return fail("пакет обновления: " + checked.error);
+    return fail("пакет обновления: " + checked.error());
   }
   Status replaced = replace_folder(*folder, file, version);
   remove_download();
-  if (!replaced.ok()) return fail(replaced.error);
+  if (!replaced.ok()) return fail(replaced.error());
   log_line("обновление: установлена версия " + version);
   install_event({{"event", "installed"}});
 }

@@ -23,7 +23,7 @@ inline constexpr const char* kDefaultPublicKey =
 class UpdateModule : public Module {
  public:
   UpdateModule(Outbox& out, std::filesystem::path settings_file);
-  bool handle(const json& message) override;
+  Handlers handlers() override;
   void shutdown() override { worker_.stop(); }
 
  private:
@@ -31,14 +31,13 @@ class UpdateModule : public Module {
   void check(bool silent);
   void prepare();
   void install();
-  Outcome<Release> verified_release();
+  Result<Release> verified_release();
   void install_event(json fields);
 
   Outbox& out_;
   std::filesystem::path settings_file_;
   Worker worker_{"обновления"};
   std::optional<Release> prepared_;  // used on the worker only
-  const std::map<std::string, std::function<void(const json&)>> table_;
 };
 
 }  // namespace zhost::update

@@ -13,6 +13,8 @@ namespace zhost {
 
 namespace {
 
+constexpr std::uintmax_t kProfileLimit = 1024 * 1024;
+
 constexpr const char* kUsageText = "Расход: локальная модель — бесплатно";
 
 json usage() {
@@ -36,60 +38,77 @@ LocalUser local_user() {
   return user;
 }
 
-bool AccountModule::handle(const json& m) {
-  const std::string type = m["type"];
-  auto post = [this](auto task) { worker_.post(std::move(task)); };
-  if (type == "shell.ready") {
-    post([this] { shell_ready(); });
-  } else if (type == "ready") {
-    post([this] { chat_ready(); });
-  } else if (type == "usage") {
-    post([this] { out_.send(usage()); });
-  } else if (type == "account") {
-    post([this] { account_info(); });
-  } else if (type == "shell.login" || type == "shell.register" || type == "shell.forgot" ||
-             type == "shell.resend") {
+Handlers AccountModule::handlers() {
+  Handler refuse_sign_in = [this](const json&) {
     // Never echo the password anywhere; the fields are simply dropped.
-    post([this] {
+    worker_.post([this] {
       out_.send({{"type", "shell.auth"},
                  {"stage", "error"},
                  {"text", with_no_service("Вход в учётную запись не нужен и недоступен.")}});
     });
-  } else if (type == "shell.authCancel" || type == "webInbox.hide") {
+  };
+  Handler nothing_to_do = [](const json&) {
     // Nothing is under way that could be cancelled or hidden.
-  } else if (type == "shell.accountAction") {
-    post([this, action = m.value("action", json()).is_string()
-                             ? m["action"].get<std::string>()
-                             : std::string()] { account_action(action); });
-  } else if (type == "outside.forget") {
-    post([this, m] { outside_forget(m); });
-  } else if (type.rfind("memory.", 0) == 0) {
-    post([this, m] { memory(m); });
-  } else if (type == "report.send") {
-    post([this] {
-      out_.send({{"type", "report.result"},
-                 {"ok", false},
-                 {"error", with_no_service("Отзыв не отправлен: команде он не дойдёт.")}});
-    });
-  } else if (type == "rate") {
-    post([this] {
-      out_.send(
-          {{"type", "note"}, {"text", with_no_service("Оценка ответа команде не отправлена.")}});
-    });
-  } else if (type == "support.info") {
-    post([this] {
-      out_.send({{"type", "support.info"}, {"version", app_version()}, {"os", system_info().os}});
-    });
-  } else if (type == "support.forum") {
-    post([this] { notice_error(out_, with_no_service("Форум поддержки недоступен.")); });
-  } else if (type == "webInbox.refresh") {
-    post([this] { out_.send({{"type", "webInbox"}, {"items", json::array()}}); });
-  } else if (type == "webImport") {
-    post([this] { notice_error(out_, with_no_service("Беседы с сайта сюда не переносятся.")); });
-  } else {
-    return false;
-  }
-  return true;
+  };
+  Handler memory_change = [this](const json& m) { worker_.post([this, m] { memory(m); }); };
+  return {
+      {"memory.get", memory_change},
+      {"memory.saveProfile", memory_change},
+      {"memory.settings", memory_change},
+      {"memory.deleteAll", memory_change},
+      {"shell.ready", [this](const json&) { worker_.post([this] { shell_ready(); }); }},
+      {"ready", [this](const json&) { worker_.post([this] { chat_ready(); }); }},
+      {"usage", [this](const json&) { worker_.post([this] { out_.send(usage()); }); }},
+      {"account", [this](const json&) { worker_.post([this] { account_info(); }); }},
+      {"shell.login", refuse_sign_in},
+      {"shell.register", refuse_sign_in},
+      {"shell.forgot", refuse_sign_in},
+      {"shell.resend", refuse_sign_in},
+      {"shell.authCancel", nothing_to_do},
+      {"webInbox.hide", nothing_to_do},
+      {"shell.accountAction",
+       [this](const json& m) {
+         worker_.post([this, action = text_field(m, "action")] { account_action(action); });
+       }},
+      {"outside.forget", [this](const json& m) { worker_.post([this, m] { outside_forget(m); }); }},
+      {"report.send",
+       [this](const json&) {
+         worker_.post([this] {
+           out_.send({{"type", "report.result"},
+                      {"ok", false},
+                      {"error", with_no_service("Отзыв не отправлен: команде он не дойдёт.")}});
+         });
+       }},
+      {"rate",
+       [this](const json&) {
+         worker_.post([this] {
+           out_.send({{"type", "note"},
+                      {"text", with_no_service("Оценка ответа команде не отправлена.")}});
+         });
+       }},
+      {"support.info",
+       [this](const json&) {
+         worker_.post([this] {
+           out_.send(
+               {{"type", "support.info"}, {"version", app_version()}, {"os", system_info().os}});
+         });
+       }},
+      {"support.forum",
+       [this](const json&) {
+         worker_.post(
+             [this] { notice_error(out_, with_no_service("Форум поддержки недоступен.")); });
+       }},
+      {"webInbox.refresh",
+       [this](const json&) {
+         worker_.post([this] { out_.send({{"type", "webInbox"}, {"items", json::array()}}); });
+       }},
+      {"webImport",
+       [this](const json&) {
+         worker_.post([this] {
+           notice_error(out_, with_no_service("Беседы с сайта сюда не переносятся."));
+         });
+       }},
+  };
 }
 
 void AccountModule::shell_ready() {
@@ -135,7 +154,7 @@ json AccountModule::memory_settings() const {
   json s = {{"enabled", true}, {"noticeSeen", true}};
   auto stored = read_file(memory_settings_, 64 * 1024);
   if (!stored.ok()) return s;
-  json parsed = json::parse(*stored.value, nullptr, false);
+  json parsed = json::parse(stored.value(), nullptr, false);
   for (const char* key : {"enabled", "noticeSeen"})
     if (parsed.is_object() && parsed.contains(key) && parsed[key].is_boolean())
       s[key] = parsed[key];
@@ -144,9 +163,10 @@ json AccountModule::memory_settings() const {
 
 std::string AccountModule::profile_for_agent() const {
   if (!memory_settings()["enabled"].get<bool>()) return "";
-  auto profile = read_file(profile_, 1024 * 1024);
-  return profile.ok() ? *profile.value : "";
+  return profile();
 }
+
+std::string AccountModule::profile() const { return at_rest_.read(profile_, kProfileLimit).text; }
 
 // The memory lives on this computer only: "enabled" decides whether the agent is given the
 // profile; there is no cloud to be online.
@@ -155,15 +175,15 @@ void AccountModule::memory(const json& m) {
   json answer = {{"type", "shell.memory"}, {"signedIn", true}, {"online", false}};
   if (type == "memory.saveProfile") {
     std::string text = m.value("text", json()).is_string() ? m["text"].get<std::string>() : "";
-    Status saved = write_atomic(profile_, text, 0600);
+    Status saved = at_rest_.write(profile_, text);
     if (saved.ok()) answer["saved"] = true;
-    else answer["error"] = "Профиль не сохранился: " + saved.error;
+    else answer["error"] = "Профиль не сохранился: " + saved.error();
   } else if (type == "memory.settings") {
     json s = memory_settings();
     for (const char* key : {"enabled", "noticeSeen"})
       if (m.contains(key) && m[key].is_boolean()) s[key] = m[key];
     Status saved = write_atomic(memory_settings_, s.dump(), 0600);
-    if (!saved.ok()) answer["error"] = "Настройка памяти не сохранилась: " + saved.error;
+    if (!saved.ok()) answer["error"] = "Настройка памяти не сохранилась: " + saved.error();
   } else if (type == "memory.deleteAll") {
     std::error_code ec;
     std::filesystem::remove(profile_, ec);
@@ -171,8 +191,7 @@ void AccountModule::memory(const json& m) {
     else answer["deleted"] = true;
   }
   answer["settings"] = memory_settings();
-  auto profile = read_file(profile_, 1024 * 1024);
-  answer["profile"] = profile.ok() ? *profile.value : "";
+  answer["profile"] = profile();
   out_.send(answer);
 }
 
@@ -195,7 +214,7 @@ void AccountModule::outside_forget(const json& m) {
       if (p != path) kept.push_back(p);
   }
   Status saved = write_atomic(outside_, json(kept).dump(), 0600);
-  if (!saved.ok()) notice_error(out_, "Список папок не сохранился: " + saved.error);
+  if (!saved.ok()) notice_error(out_, "Список папок не сохранился: " + saved.error());
   send_outside();
 }
 
@@ -203,7 +222,7 @@ std::vector<std::string> outside_folders(const std::filesystem::path& file) {
   std::vector<std::string> out;
   auto stored = read_file(file, 1024 * 1024);
   if (!stored.ok()) return out;
-  json parsed = json::parse(*stored.value, nullptr, false);
+  json parsed = json::parse(stored.value(), nullptr, false);
   if (!parsed.is_array()) return out;
   for (const json& p : parsed)
     if (p.is_string() && !p.get<std::string>().empty()) out.push_back(p);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/at_rest.h"
 #include "base/module.h"
 #include "base/worker.h"
 
@@ -24,14 +25,16 @@ std::vector<std::string> outside_folders(const std::filesystem::path& file);
 
 class AccountModule : public Module {
  public:
-  AccountModule(Outbox& out, Worker& worker, Workspace& workspace, std::filesystem::path data)
+  AccountModule(Outbox& out, Worker& worker, Workspace& workspace, std::filesystem::path data,
+                AtRest& at_rest)
       : out_(out),
         worker_(worker),
         workspace_(workspace),
+        at_rest_(at_rest),
         profile_(data / "profile.txt"),
         memory_settings_(data / "memory.json"),
         outside_(data / "outside.json") {}
-  bool handle(const json& message) override;
+  Handlers handlers() override;
   // The profile the agent is given with each task: empty while memory is switched off.
   std::string profile_for_agent() const;
 
@@ -42,13 +45,15 @@ class AccountModule : public Module {
   void account_action(const std::string& action);
   void memory(const json& request);
   json memory_settings() const;
+  std::string profile() const;  // as stored, whether memory is on or not
   void outside_forget(const json& request);
   void send_outside();
 
   Outbox& out_;
   Worker& worker_;
   Workspace& workspace_;
-  std::filesystem::path profile_;
+  AtRest& at_rest_;
+  std::filesystem::path profile_;          // what the agent knows of the user, sealed at rest
   std::filesystem::path memory_settings_;  // { enabled, noticeSeen }
   std::filesystem::path outside_;          // folders the agent reads without asking: [path, …]
 };

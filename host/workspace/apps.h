@@ -24,7 +24,7 @@ class AppsModule : public Module {
  public:
   AppsModule(Outbox& out, Worker& worker, NativeServices& native)
       : out_(out), worker_(worker), native_(native) {}
-  bool handle(const json& message) override;
+  Handlers handlers() override;
 
  private:
   void ask(const std::string& method, const json& params, const std::string& failure_prefix);

@@ -101,64 +101,71 @@ std::optional<json> element_info(const json& info) {
   return out;
 }
 
-bool Attachments::handle(const json& m) {
-  const std::string type = m["type"];
-  auto text = [&](const char* key) {
-    auto it = m.find(key);
-    return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+Handlers Attachments::handlers() {
+  return {
+      {"shell.attachPaths",
+       [this](const json& m) {
+         worker_.post([this, paths = texts_field(m, "paths")] {
+           for (const auto& p : paths) add_path(p);
+         });
+       }},
+      {"attachUris",
+       [this](const json& m) {
+         worker_.post([this, uris = texts_field(m, "uris")] {
+           for (const auto& uri : uris) {
+             if (uri.rfind("file://", 0) == 0) add_path(uri.substr(7));
+             else if (uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0)
+               add({{"kind", "link"}, {"name", cut_chars(uri, 200)}, {"text", uri}});
+           }
+         });
+       }},
+      {"shell.attachText",
+       [this](const json& m) {
+         worker_.post([this, name = text_field(m, "name"), content = text_field(m, "content")] {
+           add({{"kind", "text"},
+                {"name", name.empty() ? "текст" : cut_chars(name, 200)},
+                {"text", cut_chars(content, kTextLimit)}});
+         });
+       }},
+      {"shell.attachElement",
+       [this](const json& m) {
+         worker_.post([this, info = m.value("info", json::object())] {
+           auto shaped = element_info(info);
+           if (!shaped) return;
+           std::string label =
+               shaped->value("selector", shaped->value("tag", std::string("элемент")));
+           add({{"kind", "element"}, {"name", "◎ " + cut_chars(label, 120)}, {"info", *shaped}},
+               true);
+         });
+       }},
+      {"shell.sendPins",
+       [this](const json& m) {
+         worker_.post([this, items = m.value("items", json())] {
+           if (auto pins = pins_attachment(items)) add(std::move(*pins), true);
+         });
+       }},
+      {"shell.textEdit",
+       [this](const json& m) {
+         worker_.post([this, before = m.value("old", json()), after = m.value("new", json()),
+                       info = m.value("info", json())] {
+           if (auto edit = text_edit_attachment(before, after, info))
+             add_text_edit(std::move(*edit));
+         });
+       }},
+      {"attachData",
+       [this](const json& m) {
+         worker_.post([this, name = text_field(m, "name"), data = text_field(m, "data")] {
+           add_data(name, data);
+         });
+       }},
+      {"attach",
+       [this](const json&) {
+         // The window owns the file picker; what is chosen comes back as `shell.attachPaths`.
+         worker_.post([this] { out_.send({{"type", "shell.pickFiles"}}); });
+       }},
+      {"detach",
+       [this](const json& m) { worker_.post([this, id = text_field(m, "id")] { remove(id); }); }},
   };
-  auto strings = [&](const char* key) {
-    std::vector<std::string> out;
-    if (auto it = m.find(key); it != m.end() && it->is_array())
-      for (const auto& v : *it)
-        if (v.is_string()) out.push_back(v);
-    return out;
-  };
-  if (type == "shell.attachPaths") {
-    worker_.post([this, paths = strings("paths")] {
-      for (const auto& p : paths) add_path(p);
-    });
-  } else if (type == "attachUris") {
-    worker_.post([this, uris = strings("uris")] {
-      for (const auto& uri : uris) {
-        if (uri.rfind("file://", 0) == 0) add_path(uri.substr(7));
-        else if (uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0)
-          add({{"kind", "link"}, {"name", cut_chars(uri, 200)}, {"text", uri}});
-      }
-    });
-  } else if (type == "shell.attachText") {
-    worker_.post([this, name = text("name"), content = text("content")] {
-      add({{"kind", "text"},
-           {"name", name.empty() ? "текст" : cut_chars(name, 200)},
-           {"text", cut_chars(content, kTextLimit)}});
-    });
-  } else if (type == "shell.attachElement") {
-    worker_.post([this, info = m.value("info", json::object())] {
-      auto shaped = element_info(info);
-      if (!shaped) return;
-      std::string label = shaped->value("selector", shaped->value("tag", std::string("элемент")));
-      add({{"kind", "element"}, {"name", "◎ " + cut_chars(label, 120)}, {"info", *shaped}}, true);
-    });
-  } else if (type == "shell.sendPins") {
-    worker_.post([this, items = m.value("items", json())] {
-      if (auto pins = pins_attachment(items)) add(std::move(*pins), true);
-    });
-  } else if (type == "shell.textEdit") {
-    worker_.post([this, before = m.value("old", json()), after = m.value("new", json()),
-                  info = m.value("info", json())] {
-      if (auto edit = text_edit_attachment(before, after, info)) add_text_edit(std::move(*edit));
-    });
-  } else if (type == "attachData") {
-    worker_.post([this, name = text("name"), data = text("data")] { add_data(name, data); });
-  } else if (type == "attach") {
-    // The window owns the file picker; what is chosen comes back as `shell.attachPaths`.
-    worker_.post([this] { out_.send({{"type", "shell.pickFiles"}}); });
-  } else if (type == "detach") {
-    worker_.post([this, id = text("id")] { remove(id); });
-  } else {
-    return false;
-  }
-  return true;
 }
 
 void Attachments::add(json item, bool focus) {
@@ -226,7 +233,7 @@ void Attachments::add_data(const std::string& name, const std::string& data_url)
   fs::path target = folder_ / random_hex(6) / file_name;
   Status saved = write_atomic(target, *bytes, 0600);
   if (!saved.ok()) {
-    notice_error(out_, "Не прикрепить «" + name + "»: " + saved.error);
+    notice_error(out_, "Не прикрепить «" + name + "»: " + saved.error());
     return;
   }
   add({{"kind", is_image_name(file_name) ? "image" : "file"},

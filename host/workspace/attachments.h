@@ -27,7 +27,7 @@ class Attachments : public Module {
 
   Attachments(Outbox& out, Worker& worker, std::filesystem::path folder)
       : out_(out), worker_(worker), folder_(std::move(folder)) {}
-  bool handle(const json& message) override;
+  Handlers handlers() override;
 
   // Every attachment, each {id, kind, name} with `path` (a file or folder), `text` (selected
   // text), `info` (a picked element), `items` (design pins) or `old`/`new` (a text changed on

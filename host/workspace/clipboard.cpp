@@ -20,7 +20,7 @@ namespace zhost {
 
 Status pipe_to_command(const std::vector<std::string>& argv, const std::string& text) {
   int fds[2];
-  if (zr::pipe_cloexec(fds) != 0) return Status::failure(system_error_text(errno));
+  if (zr::pipe_cloexec(fds) != 0) return fail(system_error_text(errno));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
@@ -35,7 +35,7 @@ Status pipe_to_command(const std::vector<std::string>& argv, const std::string& 
   ::close(fds[0]);
   if (rc != 0) {
     ::close(fds[1]);
-    return Status::failure(system_error_text(rc));
+    return fail(system_error_text(rc));
   }
   // A tool that exits without reading must not end this process with SIGPIPE: the signal is
   // held back on this thread while writing and a pending one is taken away afterwards.
@@ -61,8 +61,8 @@ Status pipe_to_command(const std::vector<std::string>& argv, const std::string& 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   if (left > 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return Status::failure(argv[0] + " не принял текст");
-  return done();
+    return fail(argv[0] + " не принял текст");
+  return {};
 }
 
 }  // namespace zhost

@@ -12,13 +12,13 @@ Status copy_to_clipboard(const std::string& text) {
     tools.push_back({"xclip", "-selection", "clipboard"});
     tools.push_back({"xsel", "--clipboard", "--input"});
   }
-  if (tools.empty()) return Status::failure("нет графического сеанса с буфером обмена");
-  Status last = Status::failure("");
+  if (tools.empty()) return fail("нет графического сеанса с буфером обмена");
+  Status last = fail("");
   for (const auto& tool : tools) {
     last = pipe_to_command(tool, text);
     if (last.ok()) return last;
   }
-  return Status::failure("нет программы буфера обмена (wl-copy, xclip или xsel): " + last.error);
+  return fail("нет программы буфера обмена (wl-copy, xclip или xsel): " + last.error());
 }
 
 }  // namespace zhost

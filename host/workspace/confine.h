@@ -20,12 +20,12 @@ using zr::valid_name;
 using zr::valid_rel;
 
 // An existing item of the project, or the project folder itself for "" when `allow_root`.
-Outcome<std::filesystem::path> resolve_in_project(const std::filesystem::path& root,
-                                                  const std::string& rel, bool allow_root);
+Result<std::filesystem::path> resolve_in_project(const std::filesystem::path& root,
+                                                 const std::string& rel, bool allow_root);
 
 // Where to save a file of the project: its folder must exist inside the project; the file may
 // be new. An existing link is written through and must stay inside the project.
-Outcome<std::filesystem::path> resolve_for_write(const std::filesystem::path& root,
-                                                 const std::string& rel);
+Result<std::filesystem::path> resolve_for_write(const std::filesystem::path& root,
+                                                const std::string& rel);
 
 }  // namespace zhost

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <set>
 
-#include "base/atomic_file.h"
+#include "base/at_rest.h"
 #include "base/stored_damage.h"
 #include "base/text.h"
 
@@ -85,6 +85,7 @@ std::optional<Conversation> from_json(const json& v, const std::string& id, Stor
 
 struct ConversationStore::Impl {
   fs::path folder;
+  AtRest* at_rest = nullptr;
   mutable std::mutex mutex;
   // Conversations by project, read from disk the first time a project is asked for.
   mutable std::map<std::string, std::map<std::string, Conversation>> projects;
@@ -101,8 +102,8 @@ struct ConversationStore::Impl {
       if (file.extension() != ".json") continue;
       std::string id = file.stem().string();
       if (!safe_id(id)) continue;
-      json stored = read_json_or(file, json());
-      if (stored.is_null()) continue;  // unreadable: logged, or set aside as damaged
+      json stored = at_rest->read_json(file);
+      if (stored.is_null()) continue;  // unreadable or locked: logged, or set aside as damaged
       StoredFields fields(file);
       if (auto c = from_json(stored, id, fields)) loaded[id] = std::move(*c);
     }
@@ -110,19 +111,18 @@ struct ConversationStore::Impl {
   }
 
   Status store(const std::string& project_id, const Conversation& c) {
-    return write_json_atomic(folder / project_id / (c.info.id + ".json"), to_json(c));
+    return at_rest->write(folder / project_id / (c.info.id + ".json"), to_json(c).dump());
   }
 
   // The conversation to change, created in memory when new (stored by the caller).
-  Outcome<Conversation*> editable(const std::string& project_id, const std::string& id) {
-    if (!safe_id(project_id)) return Outcome<Conversation*>::failure("нет проекта");
-    if (!safe_id(id)) return Outcome<Conversation*>::failure("нет такой беседы");
-    if (deleted.count(project_id + "/" + id))
-      return Outcome<Conversation*>::failure("беседа удалена");
+  Result<Conversation*> editable(const std::string& project_id, const std::string& id) {
+    if (!safe_id(project_id)) return fail("нет проекта");
+    if (!safe_id(id)) return fail("нет такой беседы");
+    if (deleted.count(project_id + "/" + id)) return fail("беседа удалена");
     auto& all = project(project_id);
     auto it = all.find(id);
-    if (it != all.end()) return Outcome<Conversation*>::success(&it->second);
-    return Outcome<Conversation*>::success(nullptr);
+    if (it != all.end()) return &it->second;
+    return nullptr;
   }
 
   // Applies `change` to a copy and keeps it only once it is on disk, so memory never claims
@@ -131,10 +131,10 @@ struct ConversationStore::Impl {
   Status change(const std::string& project_id, const std::string& id, F&& change) {
     std::lock_guard lock(mutex);
     auto current = editable(project_id, id);
-    if (!current.ok()) return Status::failure(current.error);
+    if (!current.ok()) return fail(current.error());
     Conversation next;
-    if (*current.value) {
-      next = **current.value;
+    if (current.value()) {
+      next = *current.value();
     } else {
       next.info.id = id;
       next.info.created_at = iso_now();
@@ -146,12 +146,14 @@ struct ConversationStore::Impl {
     Status stored = store(project_id, next);
     if (!stored.ok()) return stored;
     projects[project_id][id] = std::move(next);
-    return done();
+    return {};
   }
 };
 
-ConversationStore::ConversationStore(fs::path folder) : impl_(std::make_unique<Impl>()) {
+ConversationStore::ConversationStore(fs::path folder, AtRest& at_rest)
+    : impl_(std::make_unique<Impl>()) {
   impl_->folder = std::move(folder);
+  impl_->at_rest = &at_rest;
 }
 
 ConversationStore::~ConversationStore() = default;
@@ -179,18 +181,18 @@ std::optional<ConversationInfo> ConversationStore::find(const std::string& proje
   return it->second.info;
 }
 
-Outcome<json> ConversationStore::entries(const std::string& project_id,
-                                         const std::string& id) const {
-  if (!safe_id(project_id) || !safe_id(id)) return Outcome<json>::failure("нет такой беседы");
+Result<json> ConversationStore::entries(const std::string& project_id,
+                                        const std::string& id) const {
+  if (!safe_id(project_id) || !safe_id(id)) return fail("нет такой беседы");
   std::lock_guard lock(impl_->mutex);
   const auto& all = impl_->project(project_id);
   auto it = all.find(id);
-  return Outcome<json>::success(it == all.end() ? json::array() : it->second.entries);
+  return it == all.end() ? json::array() : it->second.entries;
 }
 
 Status ConversationStore::append(const std::string& project_id, const std::string& id, json entry) {
   if (!entry.is_object() || !entry.contains("kind") || !entry["kind"].is_string())
-    return Status::failure("запись беседы без вида");
+    return fail("запись беседы без вида");
   if (!entry.contains("text") || !entry["text"].is_string()) entry["text"] = "";
   if (!entry.contains("ts") || !entry["ts"].is_string()) entry["ts"] = iso_now();
   return impl_->change(project_id, id, [&](Conversation& c) {
@@ -202,7 +204,7 @@ Status ConversationStore::append(const std::string& project_id, const std::strin
 
 Status ConversationStore::create(const std::string& project_id, const std::string& id,
                                  const std::string& title, const json& entries) {
-  if (find(project_id, id)) return Status::failure("беседа уже есть");
+  if (find(project_id, id)) return fail("беседа уже есть");
   return impl_->change(project_id, id, [&](Conversation& c) {
     c.info.title = cut_chars(trim(title), 80);
     for (const auto& entry : entries)
@@ -213,7 +215,7 @@ Status ConversationStore::create(const std::string& project_id, const std::strin
 Status ConversationStore::rename(const std::string& project_id, const std::string& id,
                                  const std::string& title) {
   std::string clean = cut_chars(trim(title), 80);
-  if (clean.empty()) return Status::failure("введите название");
+  if (clean.empty()) return fail("введите название");
   return impl_->change(project_id, id, [&](Conversation& c) { c.info.title = clean; });
 }
 
@@ -226,27 +228,27 @@ Status ConversationStore::set_kind(const std::string& project_id, const std::str
 }
 
 Status ConversationStore::remove(const std::string& project_id, const std::string& id) {
-  if (!safe_id(project_id) || !safe_id(id)) return Status::failure("нет такой беседы");
+  if (!safe_id(project_id) || !safe_id(id)) return fail("нет такой беседы");
   std::lock_guard lock(impl_->mutex);
   auto& all = impl_->project(project_id);
   std::error_code ec;
   fs::remove(impl_->folder / project_id / (id + ".json"), ec);
-  if (ec) return Status::failure("беседа не удалена: " + ec.message());
+  if (ec) return fail("беседа не удалена: " + ec.message());
   all.erase(id);
   impl_->deleted.insert(project_id + "/" + id);
-  return done();
+  return {};
 }
 
 Status ConversationStore::remove_project(const std::string& project_id) {
-  if (!safe_id(project_id)) return Status::failure("нет проекта");
+  if (!safe_id(project_id)) return fail("нет проекта");
   std::lock_guard lock(impl_->mutex);
   auto& all = impl_->project(project_id);
   for (const auto& [id, c] : all) impl_->deleted.insert(project_id + "/" + id);
   std::error_code ec;
   fs::remove_all(impl_->folder / project_id, ec);
-  if (ec) return Status::failure("беседы не удалены: " + ec.message());
+  if (ec) return fail("беседы не удалены: " + ec.message());
   all.clear();
-  return done();
+  return {};
 }
 
 }  // namespace zhost

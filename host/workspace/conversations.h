@@ -1,9 +1,9 @@
 #pragma once
 // Conversations of every project, one file per conversation in the application's data folder:
 // {id, title, kind, kindOpts, createdAt, updatedAt, entries}. Entries have the stored form the
-// chat's `restore` carries: {kind, text, ts?, meta?}. Every change is written atomically before
-// the call returns. Conversations belong to a project (`Project::id`, never empty). Safe from
-// any thread.
+// chat's `restore` carries: {kind, text, ts?, meta?}. Every change is written atomically, and
+// sealed where the keychain gives a key (base/at_rest.h), before the call returns. Conversations
+// belong to a project (`Project::id`, never empty). Safe from any thread.
 
 #include <cstddef>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/at_rest.h"
 #include "base/module.h"
 
 namespace zhost {
@@ -28,7 +29,7 @@ struct ConversationInfo {
 
 class ConversationStore {
  public:
-  explicit ConversationStore(std::filesystem::path folder);
+  explicit ConversationStore(std::filesystem::path folder, AtRest& at_rest = AtRest::unkeyed());
   ~ConversationStore();
 
   // A fresh id for a conversation that is not stored yet.
@@ -38,7 +39,7 @@ class ConversationStore {
   std::vector<ConversationInfo> list(const std::string& project_id) const;
   std::optional<ConversationInfo> find(const std::string& project_id, const std::string& id) const;
   // The entries in order; an empty array for a conversation that is not stored.
-  Outcome<json> entries(const std::string& project_id, const std::string& id) const;
+  Result<json> entries(const std::string& project_id, const std::string& id) const;
 
   // Appends one entry (an object with a text `kind`; `ts` is set to now when absent); stores the
   // conversation on its first entry and names it after its first user entry. A conversation

@@ -74,27 +74,26 @@ std::string page_stem(const std::string& url_path, const std::string& fallback) 
   return checked.value();
 }
 
-Outcome<fs::path> save_new_file(const fs::path& folder, const std::string& name,
-                                std::string_view bytes) {
-  using Result = Outcome<fs::path>;
+Result<fs::path> save_new_file(const fs::path& folder, const std::string& name,
+                               std::string_view bytes) {
   const fs::path temp = folder / ("." + random_hex(6) + ".part");
   Status written = write_atomic(temp, bytes);
-  if (!written.ok()) return Result::failure(written.error);
+  if (!written.ok()) return fail(written.error());
   const fs::path first = folder / name;
   const std::string stem = first.stem().string(), ext = first.extension().string();
   for (int n = 1; n < 1000; ++n) {
     fs::path target = n == 1 ? first : folder / (stem + " (" + std::to_string(n) + ")" + ext);
     int err = zr::rename_exclusive(temp, target);
-    if (err == 0) return Result::success(target);
+    if (err == 0) return target;
     if (err != EEXIST) {
       std::error_code ec;
       fs::remove(temp, ec);
-      return Result::failure(system_error_text(err));
+      return fail(system_error_text(err));
     }
   }
   std::error_code ec;
   fs::remove(temp, ec);
-  return Result::failure("слишком много файлов с именем «" + name + "»");
+  return fail("слишком много файлов с именем «" + name + "»");
 }
 
 int pdf_page_count(std::string_view pdf) {

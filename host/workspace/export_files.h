@@ -29,8 +29,8 @@ std::string page_stem(const std::string& url_path, const std::string& fallback);
 
 // Writes `bytes` to `folder/name`, or "name (2)", "name (3)"… when that exists already. The
 // file appears whole or not at all. Gives the path written.
-Outcome<std::filesystem::path> save_new_file(const std::filesystem::path& folder,
-                                             const std::string& name, std::string_view bytes);
+Result<std::filesystem::path> save_new_file(const std::filesystem::path& folder,
+                                            const std::string& name, std::string_view bytes);
 
 // The number of pages a PDF declares in its page tree; 0 when it declares none.
 int pdf_page_count(std::string_view pdf);

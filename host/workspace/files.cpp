@@ -73,23 +73,21 @@ json list_folder(const fs::path& folder, const std::string& rel) {
   return out;
 }
 
-bool FilesModule::handle(const json& m) {
-  const std::string type = m["type"];
-  auto text = [&](const char* key) {
-    auto it = m.find(key);
-    return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+Handlers FilesModule::handlers() {
+  return {
+      {"shell.listFiles",
+       [this](const json& m) { worker_.post([this, dir = text_field(m, "dir")] { list(dir); }); }},
+      {"shell.readFile",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path")] { read(path); });
+       }},
+      {"shell.writeFile",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path"), body = m.value("text", json())] {
+           write(path, body);
+         });
+       }},
   };
-  if (type == "shell.listFiles") {
-    worker_.post([this, dir = text("dir")] { list(dir); });
-  } else if (type == "shell.readFile") {
-    worker_.post([this, path = text("path")] { read(path); });
-  } else if (type == "shell.writeFile") {
-    worker_.post(
-        [this, path = text("path"), body = m.value("text", json())] { write(path, body); });
-  } else {
-    return false;
-  }
-  return true;
 }
 
 void FilesModule::list(const std::string& dir) {
@@ -97,14 +95,14 @@ void FilesModule::list(const std::string& dir) {
   if (!project) return;  // the tree is empty without a project; nothing to answer
   auto folder = resolve_in_project(project->root, dir, true);
   auto normal = valid_rel(dir);
-  if (!folder.ok() || !normal || !fs::is_directory(*folder.value)) {
+  if (!folder.ok() || !normal || !fs::is_directory(folder.value())) {
     // The folder went away: an empty listing lets the tree drop it.
     out_.send({{"type", "shell.files"}, {"dir", dir}, {"entries", json::array()}});
     return;
   }
   out_.send({{"type", "shell.files"},
              {"dir", dir},
-             {"entries", list_folder(*folder.value, normal.value())}});
+             {"entries", list_folder(folder.value(), normal.value())}});
 }
 
 void FilesModule::read(const std::string& path) {
@@ -115,13 +113,12 @@ void FilesModule::read(const std::string& path) {
   }
   auto item = resolve_in_project(project->root, path, false);
   std::error_code ec;
-  if (item.ok() && !fs::is_regular_file(*item.value, ec))
-    item = Outcome<fs::path>::failure("это не файл");
+  if (item.ok() && !fs::is_regular_file(item.value(), ec)) item = fail("это не файл");
   if (!item.ok()) {
-    notice_error(out_, "Файл «" + path + "» не открыть: " + item.error);
+    notice_error(out_, "Файл «" + path + "» не открыть: " + item.error());
     return;
   }
-  auto size = fs::file_size(*item.value, ec);
+  auto size = fs::file_size(item.value(), ec);
   if (!ec && size > kReadLimit) {
     out_.send({{"type", "shell.file"},
                {"path", path},
@@ -130,34 +127,34 @@ void FilesModule::read(const std::string& path) {
                             " (открываются файлы до " + size_text(kReadLimit) + ")."}});
     return;
   }
-  auto data = read_file(*item.value, kReadLimit);
+  auto data = read_file(item.value(), kReadLimit);
   if (!data.ok()) {
-    notice_error(out_, "Файл «" + path + "» не открыть: " + data.error);
+    notice_error(out_, "Файл «" + path + "» не открыть: " + data.error());
     return;
   }
-  if (looks_binary(*data.value)) {
+  if (looks_binary(data.value())) {
     out_.send({{"type", "shell.file"},
                {"path", path},
                {"binary", true},
-               {"text", "Двоичный файл, " + size_text(data.value->size()) +
+               {"text", "Двоичный файл, " + size_text(data.value().size()) +
                             " — в редакторе не показывается."}});
     return;
   }
-  out_.send({{"type", "shell.file"}, {"path", path}, {"text", std::move(*data.value)}});
+  out_.send({{"type", "shell.file"}, {"path", path}, {"text", std::move(data.value())}});
 }
 
 void FilesModule::write(const std::string& path, const json& body) {
   auto answer = [&](const Status& status) {
     json saved = {{"type", "shell.saved"}, {"path", path}, {"ok", status.ok()}};
-    if (!status.ok()) saved["error"] = status.error;
+    if (!status.ok()) saved["error"] = status.error();
     out_.send(saved);
   };
-  if (!body.is_string()) return answer(Status::failure("нет текста файла"));
+  if (!body.is_string()) return answer(fail("нет текста файла"));
   auto project = workspace_.current_project();
-  if (!project) return answer(Status::failure("проект не выбран"));
+  if (!project) return answer(fail("проект не выбран"));
   auto target = resolve_for_write(project->root, path);
-  if (!target.ok()) return answer(Status::failure(target.error));
-  answer(write_atomic(*target.value, body.get_ref<const std::string&>()));
+  if (!target.ok()) return answer(fail(target.error()));
+  answer(write_atomic(target.value(), body.get_ref<const std::string&>()));
 }
 
 }  // namespace zhost

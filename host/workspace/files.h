@@ -23,7 +23,7 @@ class FilesModule : public Module {
 
   FilesModule(Outbox& out, Worker& worker, Workspace& workspace)
       : out_(out), worker_(worker), workspace_(workspace) {}
-  bool handle(const json& message) override;
+  Handlers handlers() override;
 
  private:
   void list(const std::string& dir);

@@ -1,6 +1,7 @@
 #include "workspace/history_module.h"
 
 #include "base/atomic_file.h"
+#include "base/fields.h"
 #include "base/log.h"
 #include "base/stored_damage.h"
 #include "base/text.h"
@@ -14,11 +15,6 @@ namespace {
 constexpr std::size_t kVersionLimit = 200;
 // Diffs sent with one review; the files beyond are listed without them.
 constexpr std::size_t kReviewDiffs = 60;
-
-std::string text_field(const json& m, const char* key) {
-  auto it = m.find(key);
-  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 std::string token_key(const std::string& project_id) { return "vcs/" + project_id; }
 
@@ -55,39 +51,49 @@ HistoryModule::HistoryModule(Outbox& out, Worker& worker, Workspace& workspace,
       folder_(std::move(folder)),
       project_by_id_(std::move(project_by_id)) {}
 
-bool HistoryModule::handle(const json& m) {
-  const std::string type = m["type"];
-  if (type == "vcs.open") {
-    worker_.post([this] { send_state(); });
-  } else if (type == "vcs.save") {
-    worker_.post([this, caption = trim(text_field(m, "message"))] {
-      auto project = workspace_.current_project();
-      if (!project) return error("Откройте проект — история ведётся для каждого проекта отдельно.");
-      save(*project, caption, "user", "Версия сохранена");
-    });
-  } else if (type == "vcs.files") {
-    worker_.post([this, sha = text_field(m, "sha")] { files(sha); });
-  } else if (type == "vcs.diff") {
-    worker_.post(
-        [this, sha = text_field(m, "sha"), file = text_field(m, "file")] { diff(sha, file); });
-  } else if (type == "review" || type == "openDiff") {
+Handlers HistoryModule::handlers() {
+  Handler show_review = [this](const json& m) {
     worker_.post([this, ts = text_field(m, "ts"), path = text_field(m, "path"),
                   task = text_field(m, "task")] { review(ts, path, task); });
-  } else if (type == "vcs.restore") {
-    worker_.post([this, sha = text_field(m, "sha")] { restore(sha); });
-  } else if (type == "vcs.storage") {
-    worker_.post([this, s = text_field(m, "storage"), url = trim(text_field(m, "url")),
-                  token = trim(text_field(m, "token"))] { storage(s, url, token); });
-  } else if (type == "vcs.sync") {
-    worker_.post([this] {
-      auto project = workspace_.current_project();
-      if (project && place_of(project->id).storage == "own") push(*project);
-      else send_state();
-    });
-  } else {
-    return false;
-  }
-  return true;
+  };
+  return {
+      {"vcs.open", [this](const json&) { worker_.post([this] { send_state(); }); }},
+      {"vcs.save",
+       [this](const json& m) {
+         worker_.post([this, caption = trim(text_field(m, "message"))] {
+           auto project = workspace_.current_project();
+           if (!project)
+             return error("Откройте проект — история ведётся для каждого проекта отдельно.");
+           save(*project, caption, "user", "Версия сохранена");
+         });
+       }},
+      {"vcs.files",
+       [this](const json& m) { worker_.post([this, sha = text_field(m, "sha")] { files(sha); }); }},
+      {"vcs.diff",
+       [this](const json& m) {
+         worker_.post(
+             [this, sha = text_field(m, "sha"), file = text_field(m, "file")] { diff(sha, file); });
+       }},
+      {"review", show_review},
+      {"openDiff", show_review},
+      {"vcs.restore",
+       [this](const json& m) {
+         worker_.post([this, sha = text_field(m, "sha")] { restore(sha); });
+       }},
+      {"vcs.storage",
+       [this](const json& m) {
+         worker_.post([this, s = text_field(m, "storage"), url = trim(text_field(m, "url")),
+                       token = trim(text_field(m, "token"))] { storage(s, url, token); });
+       }},
+      {"vcs.sync",
+       [this](const json&) {
+         worker_.post([this] {
+           auto project = workspace_.current_project();
+           if (project && place_of(project->id).storage == "own") push(*project);
+           else send_state();
+         });
+       }},
+  };
 }
 
 VersionHistory* HistoryModule::history_of(const Project& project, std::string& error) {
@@ -100,10 +106,10 @@ VersionHistory* HistoryModule::history_of(const Project& project, std::string& e
   }
   auto opened = VersionHistory::open(folder_ / (project.id + ".git"), project.root);
   if (!opened.ok()) {
-    error = "История недоступна: " + opened.error;
+    error = "История недоступна: " + opened.error();
     return nullptr;
   }
-  return (open_[project.id] = std::move(*opened.value)).get();
+  return (open_[project.id] = std::move(opened.value())).get();
 }
 
 HistoryModule::Place HistoryModule::place_of(const std::string& project_id) const {
@@ -151,14 +157,13 @@ void HistoryModule::send_state(const std::string& note, bool pushing) {
   }
   std::string why;
   VersionHistory* history = history_of(*project, why);
-  auto versions =
-      history ? history->versions(kVersionLimit) : Outcome<std::vector<Version>>::failure(why);
+  auto versions = history ? history->versions(kVersionLimit) : fail(why);
   if (!versions.ok()) {
-    message["reason"] = versions.error;
+    message["reason"] = versions.error();
     out_.send(message);
     return;
   }
-  for (const auto& v : *versions.value)
+  for (const auto& v : versions.value())
     message["versions"].push_back({{"sha", v.sha},
                                    {"at", v.at},
                                    {"message", v.message},
@@ -188,14 +193,13 @@ void HistoryModule::save(const Project& project, const std::string& caption,
   const bool shown = current && current->id == project.id;
   std::string why;
   VersionHistory* history = history_of(project, why);
-  auto saved =
-      history ? history->save(caption, author) : Outcome<std::optional<std::string>>::failure(why);
+  auto saved = history ? history->save(caption, author) : fail(why);
   if (!saved.ok()) {
-    if (shown) error("Версия не сохранена: " + saved.error);
-    else log_line("история: версия не сохранена: " + saved.error);
+    if (shown) error("Версия не сохранена: " + saved.error());
+    else log_line("история: версия не сохранена: " + saved.error());
     return;
   }
-  if (!saved.value->has_value()) {
+  if (!saved.value().has_value()) {
     if (!note.empty()) send_state("Изменений нет — сохранять нечего");
     return;
   }
@@ -209,9 +213,9 @@ void HistoryModule::files(const std::string& sha) {
   VersionHistory* history = project ? history_of(*project, why) : nullptr;
   if (!history) return error(why);
   auto list = history->files(sha);
-  if (!list.ok()) return error(list.error);
+  if (!list.ok()) return error(list.error());
   json items = json::array();
-  for (const auto& f : *list.value) items.push_back({{"status", f.status}, {"path", f.path}});
+  for (const auto& f : list.value()) items.push_back({{"status", f.status}, {"path", f.path}});
   out_.send({{"type", "shell.vcsFiles"}, {"sha", sha}, {"files", items}});
 }
 
@@ -221,8 +225,8 @@ void HistoryModule::diff(const std::string& sha, const std::string& file) {
   VersionHistory* history = project ? history_of(*project, why) : nullptr;
   if (!history) return error(why);
   auto text = history->diff(sha, file);
-  if (!text.ok()) return error(text.error);
-  out_.send({{"type", "shell.vcsDiff"}, {"sha", sha}, {"text", *text.value}});
+  if (!text.ok()) return error(text.error());
+  out_.send({{"type", "shell.vcsDiff"}, {"sha", sha}, {"text", text.value()}});
 }
 
 void HistoryModule::review(const std::string& ts, const std::string& focus,
@@ -237,18 +241,18 @@ void HistoryModule::review(const std::string& ts, const std::string& focus,
   VersionHistory* history = project ? history_of(*project, why) : nullptr;
   if (!history) return fail(why);
   auto versions = history->versions(kVersionLimit);
-  if (!versions.ok()) return fail(versions.error);
-  auto task = task_version(*versions.value, ts, task_text);
+  if (!versions.ok()) return fail(versions.error());
+  auto task = task_version(versions.value(), ts, task_text);
   if (!task) return fail("Версии после этой задачи в истории нет — изменения не сохранились.");
   auto files = history->files(task->sha);
-  if (!files.ok()) return fail(files.error);
+  if (!files.ok()) return fail(files.error());
   message.update({{"sha", task->sha}, {"message", task->message}, {"at", task->at}});
   std::size_t shown = 0;
-  for (const auto& f : *files.value) {
+  for (const auto& f : files.value()) {
     json file = {{"status", f.status}, {"path", f.path}};
     if (shown++ < kReviewDiffs) {
       auto text = history->diff(task->sha, f.path);
-      file["diff"] = text.ok() ? *text.value : "";
+      file["diff"] = text.ok() ? text.value() : "";
     }
     message["files"].push_back(std::move(file));
   }
@@ -261,7 +265,7 @@ void HistoryModule::restore(const std::string& sha) {
   VersionHistory* history = project ? history_of(*project, why) : nullptr;
   if (!history) return error(why);
   auto restored = history->restore(sha);
-  if (!restored.ok()) return error("Версия не возвращена: " + restored.error);
+  if (!restored.ok()) return error("Версия не возвращена: " + restored.error());
   send_state("Проект возвращён — прежнее состояние тоже сохранено");
   if (place_of(project->id).storage == "own") push(*project);
 }
@@ -278,7 +282,7 @@ void HistoryModule::storage(const std::string& storage, const std::string& url,
   if (storage == "local") {
     place.storage = "local";
     Status stored = store_place(project->id, place);
-    if (!stored.ok()) return error("Не сохранилось: " + stored.error);
+    if (!stored.ok()) return error("Не сохранилось: " + stored.error());
     return send_state("История хранится только на этом компьютере");
   }
   if (storage != "own") return error("Неизвестное место хранения.");
@@ -287,14 +291,14 @@ void HistoryModule::storage(const std::string& storage, const std::string& url,
   if (token.empty() && !place.token_saved) return error("Нужен токен доступа к репозиторию.");
   if (!token.empty()) {
     auto saved = native_.call("secret.set", {{"key", token_key(project->id)}, {"value", token}});
-    if (!saved.ok()) return error("Токен не сохранился в связке ключей: " + saved.error);
+    if (!saved.ok()) return error("Токен не сохранился в связке ключей: " + saved.error());
     place.token_saved = true;
   }
   place.storage = "own";
   place.url = url;
   place.remote = nullptr;
   Status stored = store_place(project->id, place);
-  if (!stored.ok()) return error("Не сохранилось: " + stored.error);
+  if (!stored.ok()) return error("Не сохранилось: " + stored.error());
   send_state("Репозиторий подключён — отправляю историю", true);
   push(*project);
 }
@@ -308,10 +312,10 @@ void HistoryModule::push(const Project& project) {
     result = {"error", why};
   } else {
     auto token = native_.call("secret.get", {{"key", token_key(project.id)}});
-    if (!token.ok()) result = {"error", "Связка ключей недоступна: " + token.error};
-    else if (!token.value->is_string())
+    if (!token.ok()) result = {"error", "Связка ключей недоступна: " + token.error()};
+    else if (!token.value().is_string())
       result = {"error", "Токен доступа не найден — введите его снова."};
-    else result = history->push(place.url, token_user(place.url), token.value->get<std::string>());
+    else result = history->push(place.url, token_user(place.url), token.value().get<std::string>());
   }
   place.remote = {{"state", result.state}, {"text", result.text}, {"at", iso_now()}};
   if (result.state == "ok") place.remote["text"] = "";

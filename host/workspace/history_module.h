@@ -29,7 +29,7 @@ class HistoryModule : public Module {
 
   HistoryModule(Outbox& out, Worker& worker, Workspace& workspace, NativeServices& native,
                 std::filesystem::path folder, ProjectById project_by_id);
-  bool handle(const json& message) override;
+  Handlers handlers() override;
 
   // Saves a version of a project (the agent's tasks, the user's button), then sends it on when
   // the history goes to a repository. Runs on the history's own worker.

@@ -22,7 +22,7 @@ constexpr std::uintmax_t kEnvLimit = 1024 * 1024;
 
 std::string read_small(const fs::path& file) {
   auto text = read_file(file, kEnvLimit);
-  return text.ok() ? *text.value : std::string();
+  return text.ok() ? text.value() : std::string();
 }
 
 bool present(const fs::path& p) {
@@ -93,7 +93,7 @@ Status RememberedKeys::store(const std::string& project_id, const std::vector<st
 Status RememberedKeys::add(const std::string& project_id, const std::string& name) {
   auto list = names(project_id);
   std::lock_guard lock(mutex_);
-  if (std::find(list.begin(), list.end(), name) != list.end()) return done();
+  if (std::find(list.begin(), list.end(), name) != list.end()) return {};
   list.push_back(name);
   return store(project_id, list);
 }
@@ -133,29 +133,29 @@ void KeysModule::shutdown() {
   if (poller_.joinable()) poller_.join();
 }
 
-bool KeysModule::handle(const json& m) {
-  const std::string type = m["type"];
-  auto text = [&](const char* key) {
-    auto it = m.find(key);
-    return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+Handlers KeysModule::handlers() {
+  Handler show_value = [this](const json& m) {
+    worker_.post([this, name = text_field(m, "name")] { reveal(name); });
   };
-  if (type == "shell.envWatch") {
-    watch(m.value("on", false) == true);
-  } else if (type == "shell.envReveal" || type == "revealSecret") {
-    worker_.post([this, name = text("name")] { reveal(name); });
-  } else if (type == "shell.envSet") {
-    worker_.post([this, name = text("name"), value = m.value("value", json()),
-                  file = text("file")] { set(name, value, file); });
-  } else if (type == "shell.envDelete") {
-    worker_.post([this, name = text("name")] { remove(name); });
-  } else if (type == "shell.envRestore") {
-    worker_.post([this, name = text("name")] { restore(name); });
-  } else if (type == "shell.envIgnore") {
-    worker_.post([this] { ignore(); });
-  } else {
-    return false;
-  }
-  return true;
+  return {
+      {"shell.envWatch", [](const json& m) { watch(m.value("on", false) == true); }},
+      {"shell.envReveal", show_value},
+      {"revealSecret", show_value},
+      {"shell.envSet",
+       [this](const json& m) {
+         worker_.post([this, name = text_field(m, "name"), value = m.value("value", json()),
+                       file = text_field(m, "file")] { set(name, value, file); });
+       }},
+      {"shell.envDelete",
+       [this](const json& m) {
+         worker_.post([this, name = text_field(m, "name")] { remove(name); });
+       }},
+      {"shell.envRestore",
+       [this](const json& m) {
+         worker_.post([this, name = text_field(m, "name")] { restore(name); });
+       }},
+      {"shell.envIgnore", [this](const json&) { worker_.post([this] { ignore(); }); }},
+  };
 }
 
 void KeysModule::project_changed(const std::optional<Project>&) {
@@ -257,9 +257,9 @@ void KeysModule::reveal(const std::string& name) {
     if (value.is_null()) {
       auto stored =
           native_.call("secret.get", {{"key", RememberedKeys::keychain_key(project->id, name)}});
-      if (stored.ok() && stored.value->is_string()) value = *stored.value;
+      if (stored.ok() && stored.value().is_string()) value = stored.value();
       else if (!stored.ok())
-        log_line("ключи: связка ключей недоступна для " + name + ": " + stored.error);
+        log_line("ключи: связка ключей недоступна для " + name + ": " + stored.error());
     }
   }
   out_.send({{"type", "shell.envValue"}, {"name", name}, {"value", value}});
@@ -278,7 +278,7 @@ void KeysModule::set(const std::string& name, const json& value, const std::stri
     return error("Файл " + target + " — ссылка; ключи в него не пишу.");
   std::string next = set_env(read_small(path), name, value.get<std::string>());
   Status written = write_atomic(path, next, 0600);
-  if (!written.ok()) return error("Ключ не сохранился: " + written.error);
+  if (!written.ok()) return error("Ключ не сохранился: " + written.error());
   auto copied = native_.call(
       "secret.set", {{"key", RememberedKeys::keychain_key(project->id, name)}, {"value", value}});
   if (copied.ok()) {
@@ -287,7 +287,7 @@ void KeysModule::set(const std::string& name, const json& value, const std::stri
   } else {
     send_env();
     error("Ключ записан в " + target +
-          ", но копия в связку ключей не сохранилась: " + copied.error);
+          ", но копия в связку ключей не сохранилась: " + copied.error());
   }
 }
 
@@ -301,13 +301,13 @@ void KeysModule::remove(const std::string& name) {
     if (next == text) continue;
     Status written = write_atomic(path, next);
     if (!written.ok())
-      return error("Ключ не удалён из " + std::string(file) + ": " + written.error);
+      return error("Ключ не удалён из " + std::string(file) + ": " + written.error());
   }
   auto deleted =
       native_.call("secret.delete", {{"key", RememberedKeys::keychain_key(project->id, name)}});
   if (deleted.ok()) remembered_.remove(project->id, name);
   send_env();
-  if (!deleted.ok()) error("Из файлов ключ удалён, а из связки ключей — нет: " + deleted.error);
+  if (!deleted.ok()) error("Из файлов ключ удалён, а из связки ключей — нет: " + deleted.error());
 }
 
 void KeysModule::restore(const std::string& name) {
@@ -315,12 +315,12 @@ void KeysModule::restore(const std::string& name) {
   if (!project || !valid_env_name(name)) return error("Нет такого ключа.");
   auto stored =
       native_.call("secret.get", {{"key", RememberedKeys::keychain_key(project->id, name)}});
-  if (!stored.ok()) return error("Связка ключей недоступна: " + stored.error);
-  if (!stored.value->is_string()) return error("В связке ключей нет «" + name + "».");
+  if (!stored.ok()) return error("Связка ключей недоступна: " + stored.error());
+  if (!stored.value().is_string()) return error("В связке ключей нет «" + name + "».");
   const fs::path path = project->root / ".env";
   Status written =
-      write_atomic(path, set_env(read_small(path), name, stored.value->get<std::string>()), 0600);
-  if (!written.ok()) return error("Ключ не вернулся в .env: " + written.error);
+      write_atomic(path, set_env(read_small(path), name, stored.value().get<std::string>()), 0600);
+  if (!written.ok()) return error("Ключ не вернулся в .env: " + written.error());
   send_env();
 }
 
@@ -335,7 +335,7 @@ void KeysModule::ignore() {
   if (added.empty()) return send_env();
   if (!text.empty() && text.back() != '\n') text += '\n';
   Status written = write_atomic(path, text + added);
-  if (!written.ok()) return error(".gitignore не изменён: " + written.error);
+  if (!written.ok()) return error(".gitignore не изменён: " + written.error());
   send_env();
 }
 

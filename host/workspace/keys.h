@@ -39,7 +39,7 @@ class KeysModule : public Module {
   KeysModule(Outbox& out, Worker& worker, Workspace& workspace, NativeServices& native,
              RememberedKeys& remembered);
   ~KeysModule() override;
-  bool handle(const json& message) override;
+  Handlers handlers() override;
   void project_changed(const std::optional<Project>& project) override;
   void shutdown() override;
 

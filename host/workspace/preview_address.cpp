@@ -41,9 +41,9 @@ std::optional<int> port_of(const std::string& digits) {
 
 }  // namespace
 
-Outcome<PageAddress> preview_page_address(const std::string& origin,
-                                          const std::optional<std::string>& path) {
-  auto refuse = [] { return Outcome<PageAddress>::failure(kNotLocalPreview); };
+Result<PageAddress> preview_page_address(const std::string& origin,
+                                         const std::optional<std::string>& path) {
+  auto refuse = [] { return fail(kNotLocalPreview); };
   const std::string scheme = "http://";
   if (lower(origin.substr(0, scheme.size())) != scheme) return refuse();
   const std::size_t end = origin.find_first_of("/?#", scheme.size());
@@ -72,7 +72,7 @@ Outcome<PageAddress> preview_page_address(const std::string& origin,
   if (!plain_path(page)) return refuse();
   const std::string shown_host = address.host == "::1" ? "[::1]" : address.host;
   address.url = scheme + shown_host + ":" + std::to_string(address.port) + page;
-  return Outcome<PageAddress>::success(address);
+  return address;
 }
 
 Status preview_answers(const PageAddress& address, std::chrono::milliseconds limit) {
@@ -82,7 +82,7 @@ Status preview_answers(const PageAddress& address, std::chrono::milliseconds lim
   addrinfo* found = nullptr;
   const std::string port = std::to_string(address.port);
   if (int rc = ::getaddrinfo(address.host.c_str(), port.c_str(), &hints, &found); rc != 0)
-    return Status::failure(::gai_strerror(rc));
+    return fail(::gai_strerror(rc));
   std::string last = "нет адреса";
   for (addrinfo* a = found; a; a = a->ai_next) {
     int fd = zr::socket_cloexec(a->ai_family, a->ai_socktype, a->ai_protocol, true);
@@ -101,11 +101,11 @@ Status preview_answers(const PageAddress& address, std::chrono::milliseconds lim
     ::close(fd);
     if (rc == 0) {
       ::freeaddrinfo(found);
-      return done();
+      return {};
     }
   }
   ::freeaddrinfo(found);
-  return Status::failure(last);
+  return fail(last);
 }
 
 }  // namespace zhost

@@ -18,8 +18,8 @@ struct PageAddress {
 
 // `origin` is the preview's address (a typed one may carry a path); `path` is the page the
 // preview shows now, path and query, and replaces the origin's own.
-Outcome<PageAddress> preview_page_address(const std::string& origin,
-                                          const std::optional<std::string>& path);
+Result<PageAddress> preview_page_address(const std::string& origin,
+                                         const std::optional<std::string>& path);
 
 // Whether something accepts connections there: a browser would otherwise render its own
 // "cannot be reached" page and the export would pass for a success.

@@ -38,20 +38,19 @@ Size measure(const fs::path& root) {
 
 }  // namespace
 
-bool ProjectDeleteModule::handle(const json& m) {
-  const std::string type = m["type"];
-  auto text = [&](const char* key) {
-    auto it = m.find(key);
-    return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
+Handlers ProjectDeleteModule::handlers() {
+  return {
+      {"project.deletePlan",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path")] { plan(path); });
+       }},
+      {"project.delete",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path"), confirm = text_field(m, "confirm")] {
+           remove(path, confirm);
+         });
+       }},
   };
-  if (type == "project.deletePlan") {
-    worker_.post([this, path = text("path")] { plan(path); });
-  } else if (type == "project.delete") {
-    worker_.post([this, path = text("path"), confirm = text("confirm")] { remove(path, confirm); });
-  } else {
-    return false;
-  }
-  return true;
 }
 
 void ProjectDeleteModule::plan(const std::string& path) {
@@ -101,7 +100,7 @@ void ProjectDeleteModule::remove(const std::string& path, const std::string& con
 
   progress("Убираю папку в Корзину…");
   auto trashed = native_.call("trash", {{"path", project->root.string()}});
-  if (!trashed.ok()) return result(false, "Папка не убрана в Корзину: " + trashed.error);
+  if (!trashed.ok()) return result(false, "Папка не убрана в Корзину: " + trashed.error());
 
   progress("Удаляю беседы, ключи и историю…");
   Status chats = workspace_.conversations().remove_project(project->id);
@@ -110,7 +109,7 @@ void ProjectDeleteModule::remove(const std::string& path, const std::string& con
   keys_.forget_project(project->id);
   history_.forget_project(project->id);
   workspace_.forget_project(project->root);
-  result(chats.ok(), chats.ok() ? "" : "Папка в Корзине, но беседы не удалились: " + chats.error);
+  result(chats.ok(), chats.ok() ? "" : "Папка в Корзине, но беседы не удалились: " + chats.error());
 }
 
 }  // namespace zhost

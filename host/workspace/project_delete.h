@@ -22,7 +22,7 @@ class ProjectDeleteModule : public Module {
         native_(native),
         keys_(keys),
         history_(history) {}
-  bool handle(const json& message) override;
+  Handlers handlers() override;
 
  private:
   void plan(const std::string& path);

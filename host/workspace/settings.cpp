@@ -69,39 +69,41 @@ Status Settings::update(const json& fields) {
     next[key] = value;
     any = true;
   }
-  if (!any) return Status::failure("неизвестная настройка");
+  if (!any) return fail("неизвестная настройка");
   Status stored = write_json_atomic(file_, next);
   if (stored.ok()) values_ = std::move(next);
   return stored;
 }
 
-bool SettingsModule::handle(const json& m) {
-  const std::string type = m["type"];
-  if (type == "ready") {
-    worker_.post([this] { announce(); });
-    return true;
-  }
-  if (type == "mode.set") {
-    worker_.post([this, mode = m.value("permissionMode", json())] {
-      change({{"permissionMode", mode}});
-    });
-  } else if (type == "agreeMode") {
-    worker_.post([this, on = m.value("on", true)] {
-      change({{"agreePlan", on ? "ask" : "auto"}});
-    });
-  } else if (type == "teamwork") {
-    worker_.post([this, on = m.value("on", false)] { change({{"teamwork", on}}); });
-  } else if (type == "openSettings") {
-    worker_.post([this] {
-      out_.send({{"type", "note"},
-                 {"text",
-                  "Режим разрешений, согласование плана и совместная работа моделей "
-                  "меняются в меню под полем ввода; они запоминаются на этом компьютере."}});
-    });
-  } else {
-    return false;
-  }
-  return true;
+Handlers SettingsModule::handlers() {
+  return {
+      {"ready", [this](const json&) { worker_.post([this] { announce(); }); }},
+      {"mode.set",
+       [this](const json& m) {
+         worker_.post([this, mode = m.value("permissionMode", json())] {
+           change({{"permissionMode", mode}});
+         });
+       }},
+      {"agreeMode",
+       [this](const json& m) {
+         worker_.post([this, on = m.value("on", true)] {
+           change({{"agreePlan", on ? "ask" : "auto"}});
+         });
+       }},
+      {"teamwork",
+       [this](const json& m) {
+         worker_.post([this, on = m.value("on", false)] { change({{"teamwork", on}}); });
+       }},
+      {"openSettings",
+       [this](const json&) {
+         worker_.post([this] {
+           out_.send({{"type", "note"},
+                      {"text",
+                       "Режим разрешений, согласование плана и совместная работа моделей "
+                       "меняются в меню под полем ввода; они запоминаются на этом компьютере."}});
+         });
+       }},
+  };
 }
 
 void SettingsModule::announce() {
@@ -115,7 +117,7 @@ void SettingsModule::announce() {
 
 void SettingsModule::change(const json& fields) {
   Status stored = settings_.update(fields);
-  if (!stored.ok()) notice_error(out_, "Настройка не сохранилась: " + stored.error);
+  if (!stored.ok()) notice_error(out_, "Настройка не сохранилась: " + stored.error());
   announce();
 }
 

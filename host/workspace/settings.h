@@ -28,7 +28,7 @@ class SettingsModule : public Module {
  public:
   SettingsModule(Outbox& out, Worker& worker, Settings& settings)
       : out_(out), worker_(worker), settings_(settings) {}
-  bool handle(const json& message) override;
+  Handlers handlers() override;
 
  private:
   void announce();

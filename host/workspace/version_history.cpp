@@ -102,9 +102,8 @@ int commit_diff(git_repository* repo, git_commit* commit, Diff& diff, bool renam
 
 }  // namespace
 
-Outcome<std::unique_ptr<VersionHistory>> VersionHistory::open(const fs::path& git_dir,
-                                                              const fs::path& worktree) {
-  using Result = Outcome<std::unique_ptr<VersionHistory>>;
+Result<std::unique_ptr<VersionHistory>> VersionHistory::open(const fs::path& git_dir,
+                                                             const fs::path& worktree) {
   init_library();
   git_repository* repo = nullptr;
   // A bare repository given its working tree only in memory: nothing (not even a ".git" link
@@ -114,37 +113,35 @@ Outcome<std::unique_ptr<VersionHistory>> VersionHistory::open(const fs::path& gi
     options.flags = GIT_REPOSITORY_INIT_MKPATH | GIT_REPOSITORY_INIT_BARE;
     options.initial_head = "main";
     if (git_repository_init_ext(&repo, git_dir.c_str(), &options) != 0)
-      return Result::failure(last_error("история не создана"));
+      return fail(last_error("история не создана"));
   }
   if (git_repository_set_workdir(repo, worktree.c_str(), 0) != 0) {
     git_repository_free(repo);
-    return Result::failure(last_error("история не открыта"));
+    return fail(last_error("история не открыта"));
   }
   Status excluded = write_atomic(git_dir / "info" / "exclude", kExclude);
   if (!excluded.ok()) {
     git_repository_free(repo);
-    return Result::failure(excluded.error);
+    return fail(excluded.error());
   }
-  return Result::success(std::unique_ptr<VersionHistory>(new VersionHistory(repo)));
+  return std::unique_ptr<VersionHistory>(new VersionHistory(repo));
 }
 
 VersionHistory::~VersionHistory() { git_repository_free(repo_); }
 
-Outcome<std::optional<std::string>> VersionHistory::save(const std::string& message,
-                                                         const std::string& author) {
-  using Result = Outcome<std::optional<std::string>>;
+Result<std::optional<std::string>> VersionHistory::save(const std::string& message,
+                                                        const std::string& author) {
   Index index;
-  if (git_repository_index(index.out(), repo_) != 0) return Result::failure(last_error("индекс"));
+  if (git_repository_index(index.out(), repo_) != 0) return fail(last_error("индекс"));
   char star[] = "*";
   char* patterns[] = {star};
   git_strarray all = {patterns, 1};
   if (git_index_add_all(index, &all, GIT_INDEX_ADD_DEFAULT, skip_keys, nullptr) != 0 ||
       git_index_update_all(index, &all, skip_keys, nullptr) != 0 ||
       git_index_remove_all(index, &all, drop_keys, nullptr) != 0 || git_index_write(index) != 0)
-    return Result::failure(last_error("файлы проекта не прочитаны"));
+    return fail(last_error("файлы проекта не прочитаны"));
   git_oid tree_id;
-  if (git_index_write_tree(&tree_id, index) != 0)
-    return Result::failure(last_error("версия не записана"));
+  if (git_index_write_tree(&tree_id, index) != 0) return fail(last_error("версия не записана"));
 
   Commit parent;
   git_oid head_id;
@@ -152,31 +149,30 @@ Outcome<std::optional<std::string>> VersionHistory::save(const std::string& mess
                     git_commit_lookup(parent.out(), repo_, &head_id) == 0;
   Tree tree;
   if (git_tree_lookup(tree.out(), repo_, &tree_id) != 0)
-    return Result::failure(last_error("версия не записана"));
+    return fail(last_error("версия не записана"));
   if (has_parent ? git_oid_equal(git_commit_tree_id(parent), &tree_id)
                  : git_tree_entrycount(tree) == 0)
-    return Result::success(std::nullopt);
+    return std::optional<std::string>();
 
   Signature who;
   if (git_signature_now(who.out(), author.c_str(), "history@zorevo.local") != 0)
-    return Result::failure(last_error("версия не записана"));
+    return fail(last_error("версия не записана"));
   const git_commit* parents[] = {parent};
   git_oid commit_id;
   std::string text = message.empty() ? std::string("Сохранение") : message;
   if (git_commit_create(&commit_id, repo_, "HEAD", who, who, "UTF-8", text.c_str(), tree,
                         has_parent ? 1 : 0, parents) != 0)
-    return Result::failure(last_error("версия не записана"));
-  return Result::success(oid_text(commit_id));
+    return fail(last_error("версия не записана"));
+  return std::optional<std::string>(oid_text(commit_id));
 }
 
-Outcome<std::vector<Version>> VersionHistory::versions(std::size_t limit) {
-  using Result = Outcome<std::vector<Version>>;
+Result<std::vector<Version>> VersionHistory::versions(std::size_t limit) {
   std::vector<Version> out;
   git_oid head;
-  if (git_reference_name_to_id(&head, repo_, "HEAD") != 0) return Result::success(out);  // none yet
+  if (git_reference_name_to_id(&head, repo_, "HEAD") != 0) return out;  // none yet
   Walk walk;
   if (git_revwalk_new(walk.out(), repo_) != 0 || git_revwalk_push(walk, &head) != 0)
-    return Result::failure(last_error("история не прочитана"));
+    return fail(last_error("история не прочитана"));
   git_revwalk_sorting(walk, GIT_SORT_TOPOLOGICAL | GIT_SORT_TIME);
   git_oid id;
   while (out.size() < limit && git_revwalk_next(&id, walk) == 0) {
@@ -199,16 +195,15 @@ Outcome<std::vector<Version>> VersionHistory::versions(std::size_t limit) {
     }
     out.push_back(std::move(v));
   }
-  return Result::success(std::move(out));
+  return out;
 }
 
-Outcome<std::vector<ChangedFile>> VersionHistory::files(const std::string& sha) {
-  using Result = Outcome<std::vector<ChangedFile>>;
+Result<std::vector<ChangedFile>> VersionHistory::files(const std::string& sha) {
   Commit commit;
-  if (lookup(repo_, sha, commit) != 0) return Result::failure("нет такой версии");
+  if (lookup(repo_, sha, commit) != 0) return fail("нет такой версии");
   Diff diff;
   if (commit_diff(repo_, commit, diff, true) != 0)
-    return Result::failure(last_error("изменения не прочитаны"));
+    return fail(last_error("изменения не прочитаны"));
   std::vector<ChangedFile> out;
   for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
     const git_diff_delta* d = git_diff_get_delta(diff, i);
@@ -219,16 +214,15 @@ Outcome<std::vector<ChangedFile>> VersionHistory::files(const std::string& sha) 
     const char* path = d->status == GIT_DELTA_DELETED ? d->old_file.path : d->new_file.path;
     out.push_back({status, to_valid_utf8(path)});
   }
-  return Result::success(std::move(out));
+  return out;
 }
 
-Outcome<std::string> VersionHistory::diff(const std::string& sha, const std::string& file) {
-  using Result = Outcome<std::string>;
+Result<std::string> VersionHistory::diff(const std::string& sha, const std::string& file) {
   Commit commit;
-  if (lookup(repo_, sha, commit) != 0) return Result::failure("нет такой версии");
+  if (lookup(repo_, sha, commit) != 0) return fail("нет такой версии");
   Diff diff;
   if (commit_diff(repo_, commit, diff, true) != 0)
-    return Result::failure(last_error("изменения не прочитаны"));
+    return fail(last_error("изменения не прочитаны"));
   for (std::size_t i = 0; i < git_diff_num_deltas(diff); ++i) {
     const git_diff_delta* d = git_diff_get_delta(diff, i);
     bool match = (d->new_file.path && file == d->new_file.path) ||
@@ -238,34 +232,32 @@ Outcome<std::string> VersionHistory::diff(const std::string& sha, const std::str
     Buf buf;
     if (git_patch_from_diff(patch.out(), diff, i) != 0 || !patch.p ||
         git_patch_to_buf(&buf.b, patch) != 0)
-      return Result::failure(last_error("изменения не прочитаны"));
+      return fail(last_error("изменения не прочитаны"));
     std::string text(buf.b.ptr, buf.b.size);
     if (text.size() > kDiffLimit) text = cut_chars(text, kDiffLimit) + "\n… (разница обрезана)\n";
-    return Result::success(to_valid_utf8(text));
+    return to_valid_utf8(text);
   }
-  return Result::failure("в этой версии файл не менялся");
+  return fail("в этой версии файл не менялся");
 }
 
-Outcome<std::string> VersionHistory::restore(const std::string& sha) {
-  using Result = Outcome<std::string>;
+Result<std::string> VersionHistory::restore(const std::string& sha) {
   Commit target;
-  if (lookup(repo_, sha, target) != 0) return Result::failure("нет такой версии");
+  if (lookup(repo_, sha, target) != 0) return fail("нет такой версии");
   auto before = save("Перед возвратом к версии", "user");
-  if (!before.ok()) return Result::failure(before.error);
+  if (!before.ok()) return fail(before.error());
 
   git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
   options.checkout_strategy = GIT_CHECKOUT_FORCE;
   if (git_checkout_tree(repo_, reinterpret_cast<git_object*>(target.p), &options) != 0)
-    return Result::failure(last_error("файлы проекта не восстановлены"));
+    return fail(last_error("файлы проекта не восстановлены"));
 
   Commit head;
   git_oid head_id;
   if (git_reference_name_to_id(&head_id, repo_, "HEAD") != 0 ||
       git_commit_lookup(head.out(), repo_, &head_id) != 0)
-    return Result::failure(last_error("история не прочитана"));
+    return fail(last_error("история не прочитана"));
   Tree tree;
-  if (git_commit_tree(tree.out(), target) != 0)
-    return Result::failure(last_error("версия не прочитана"));
+  if (git_commit_tree(tree.out(), target) != 0) return fail(last_error("версия не прочитана"));
   Signature who;
   git_signature_now(who.out(), "restore", "history@zorevo.local");
   const char* summary = git_commit_summary(target);
@@ -275,8 +267,8 @@ Outcome<std::string> VersionHistory::restore(const std::string& sha) {
   git_oid commit_id;
   if (git_commit_create(&commit_id, repo_, "HEAD", who, who, "UTF-8", message.c_str(), tree, 1,
                         parents) != 0)
-    return Result::failure(last_error("возврат не записан"));
-  return Result::success(oid_text(commit_id));
+    return fail(last_error("возврат не записан"));
+  return oid_text(commit_id);
 }
 
 namespace {

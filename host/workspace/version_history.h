@@ -35,19 +35,19 @@ struct PushResult {
 class VersionHistory {
  public:
   // Opens the repository at `git_dir`, creating it on first use.
-  static Outcome<std::unique_ptr<VersionHistory>> open(const std::filesystem::path& git_dir,
-                                                       const std::filesystem::path& worktree);
+  static Result<std::unique_ptr<VersionHistory>> open(const std::filesystem::path& git_dir,
+                                                      const std::filesystem::path& worktree);
   ~VersionHistory();
 
   // The new version's id, or nothing when the project has not changed since the last one.
-  Outcome<std::optional<std::string>> save(const std::string& message, const std::string& author);
-  Outcome<std::vector<Version>> versions(std::size_t limit);
-  Outcome<std::vector<ChangedFile>> files(const std::string& sha);
+  Result<std::optional<std::string>> save(const std::string& message, const std::string& author);
+  Result<std::vector<Version>> versions(std::size_t limit);
+  Result<std::vector<ChangedFile>> files(const std::string& sha);
   // Unified diff of one file of a version against the version before it.
-  Outcome<std::string> diff(const std::string& sha, const std::string& file);
+  Result<std::string> diff(const std::string& sha, const std::string& file);
   // Saves the current state first, then makes the project what it was in `sha` as a new
   // version, so nothing is lost. Returns the new version's id.
-  Outcome<std::string> restore(const std::string& sha);
+  Result<std::string> restore(const std::string& sha);
   // Sends the history to `url` without force; `user` and `token` answer a password request.
   PushResult push(const std::string& url, const std::string& user, const std::string& token);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/fields.h"
 #include "base/log.h"
 #include "base/notice.h"
 #include "base/paths.h"
@@ -13,21 +14,14 @@ namespace zhost {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string text_field(const json& m, const char* key) {
-  auto it = m.find(key);
-  return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-}  // namespace
+namespace {}  // namespace
 
 WorkspaceModule::WorkspaceModule(Outbox& out, Worker& worker, const fs::path& data,
-                                 Settings& settings)
+                                 Settings& settings, AtRest& at_rest)
     : out_(out),
       worker_(worker),
       settings_(settings),
-      store_(data / "conversations"),
+      store_(data / "conversations", at_rest),
       list_(data / "workspace.json") {
   active_locked();
 }
@@ -57,63 +51,85 @@ void WorkspaceModule::forget_project(const fs::path& root) {
   worker_.post([this, root] { remove_project(root.string()); });
 }
 
-bool WorkspaceModule::handle(const json& m) {
-  const std::string type = m["type"];
-  const std::string id = text_field(m, "id");
-  if (type == "shell.ready") {
-    worker_.post([this] {
-      send_projects();
-      send_sessions();
-      warn_if_missing();
-    });
-    return true;
-  }
-  if (type == "ready") {
-    worker_.post([this] {
-      send_workspace();
-      send_tabs();
-      show_active();
-      // Damaged files found so far, and any found later, show in the chat once it listens.
-      on_damaged([this](const std::string& text) { notice_error(out_, text); });
-    });
-    return true;
-  }
-  if (type == "newTab") {
-    worker_.post([this] { new_tab(); });
-  } else if (type == "switchTab") {
-    worker_.post([this, id] { switch_tab(id); });
-  } else if (type == "closeTab") {
-    worker_.post([this, id] { close_tab(id); });
-  } else if (type == "rename") {
-    worker_.post([this, title = text_field(m, "title")] { rename("", title); });
-  } else if (type == "shell.renameSession") {
-    worker_.post([this, id, title = text_field(m, "title")] { rename(id, title); });
-  } else if (type == "deleteSession" || type == "shell.deleteSession") {
+Handlers WorkspaceModule::handlers() {
+  Handler delete_session = [this](const json& m) {
+    const std::string id = text_field(m, "id");
     worker_.post([this, id] { delete_conversation(id); });
-  } else if (type == "openSession") {
-    worker_.post([this, id] { open_session(id, ""); });
-  } else if (type == "shell.openSession") {
-    worker_.post([this, id, path = text_field(m, "path")] { open_session(id, path); });
-  } else if (type == "fork") {
-    worker_.post([this, ts = text_field(m, "ts")] { fork(ts); });
-  } else if (type == "history") {
-    worker_.post([this] { send_chat_sessions(); });
-  } else if (type == "shell.newProject") {
-    worker_.post([this] { new_project(); });
-  } else if (type == "shell.openProject") {
-    worker_.post([this, path = text_field(m, "path")] { open_project(path); });
-  } else if (type == "shell.removeProject") {
-    worker_.post([this, path = text_field(m, "path")] { remove_project(path); });
-  } else if (type == "shell.renameProject") {
-    worker_.post([this, path = text_field(m, "path"), name = text_field(m, "name")] {
-      rename_project(path, name);
-    });
-  } else if (type == "shell.listSessions") {
-    worker_.post([this, path = text_field(m, "path")] { list_sessions(path); });
-  } else {
-    return false;
-  }
-  return true;
+  };
+  return {
+      {"shell.ready",
+       [this](const json&) {
+         worker_.post([this] {
+           send_projects();
+           send_sessions();
+           warn_if_missing();
+         });
+       }},
+      {"ready",
+       [this](const json&) {
+         worker_.post([this] {
+           send_workspace();
+           send_tabs();
+           show_active();
+           // Damaged files found so far, and any found later, show in the chat once it listens.
+           on_damaged([this](const std::string& text) { notice_error(out_, text); });
+         });
+       }},
+      {"newTab", [this](const json&) { worker_.post([this] { new_tab(); }); }},
+      {"switchTab",
+       [this](const json& m) {
+         const std::string id = text_field(m, "id");
+         worker_.post([this, id] { switch_tab(id); });
+       }},
+      {"closeTab",
+       [this](const json& m) {
+         const std::string id = text_field(m, "id");
+         worker_.post([this, id] { close_tab(id); });
+       }},
+      {"rename",
+       [this](const json& m) {
+         worker_.post([this, title = text_field(m, "title")] { rename("", title); });
+       }},
+      {"shell.renameSession",
+       [this](const json& m) {
+         const std::string id = text_field(m, "id");
+         worker_.post([this, id, title = text_field(m, "title")] { rename(id, title); });
+       }},
+      {"deleteSession", delete_session},
+      {"shell.deleteSession", delete_session},
+      {"openSession",
+       [this](const json& m) {
+         const std::string id = text_field(m, "id");
+         worker_.post([this, id] { open_session(id, ""); });
+       }},
+      {"shell.openSession",
+       [this](const json& m) {
+         const std::string id = text_field(m, "id");
+         worker_.post([this, id, path = text_field(m, "path")] { open_session(id, path); });
+       }},
+      {"fork",
+       [this](const json& m) { worker_.post([this, ts = text_field(m, "ts")] { fork(ts); }); }},
+      {"history", [this](const json&) { worker_.post([this] { send_chat_sessions(); }); }},
+      {"shell.newProject", [this](const json&) { worker_.post([this] { new_project(); }); }},
+      {"shell.openProject",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path")] { open_project(path); });
+       }},
+      {"shell.removeProject",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path")] { remove_project(path); });
+       }},
+      {"shell.renameProject",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path"), name = text_field(m, "name")] {
+           rename_project(path, name);
+         });
+       }},
+      {"shell.listSessions",
+       [this](const json& m) {
+         worker_.post([this, path = text_field(m, "path")] { list_sessions(path); });
+       }},
+  };
 }
 
 // Workspace, from any thread.
@@ -128,40 +144,40 @@ std::string WorkspaceModule::current_conversation() const {
   return list_.active();
 }
 
-Outcome<Project> WorkspaceModule::ensure_project(const std::string& first_task) {
+Result<Project> WorkspaceModule::ensure_project(const std::string& first_task) {
   Project project;
   {
     std::lock_guard lock(mutex_);
-    if (auto current = list_.current()) return Outcome<Project>::success(*current);
+    if (auto current = list_.current()) return *current;
     std::error_code ec;
     fs::path parent = projects_dir();
     fs::create_directories(parent, ec);
     auto home_parent = inside_home(parent);
     if (!home_parent) {
-      return Outcome<Project>::failure("папка проектов " + parent.string() + " недоступна: " +
-                                       (ec ? ec.message() : "вне домашней папки"));
+      return fail("папка проектов " + parent.string() +
+                  " недоступна: " + (ec ? ec.message() : "вне домашней папки"));
     }
     const std::string base = folder_name_for(first_task);
     fs::path folder;
     for (int n = 1; n < 1000 && folder.empty(); ++n) {
       fs::path candidate = *home_parent / (n == 1 ? base : base + " " + std::to_string(n));
       if (fs::create_directory(candidate, ec)) folder = candidate;
-      else if (ec) return Outcome<Project>::failure("папка проекта не создана: " + ec.message());
+      else if (ec) return fail("папка проекта не создана: " + ec.message());
     }
-    if (folder.empty()) return Outcome<Project>::failure("папка проекта не создана: имя занято");
+    if (folder.empty()) return fail("папка проекта не создана: имя занято");
     // The conversation on screen moves into the new project with its id.
     std::string sid = active_locked();
     list_.tabs().items.clear();
     list_.tabs().active.clear();
     fs::path root = fs::canonical(folder, ec);
-    if (ec) return Outcome<Project>::failure("папка проекта недоступна: " + ec.message());
+    if (ec) return fail("папка проекта недоступна: " + ec.message());
     project = list_.open(root);
     list_.open_tab(sid);
     active_locked();
     save_locked();
   }
   worker_.post([this] { project_switched(false); });
-  return Outcome<Project>::success(project);
+  return project;
 }
 
 void WorkspaceModule::conversation_touched(const std::string& project_id, const std::string& id) {
@@ -211,7 +227,7 @@ std::string WorkspaceModule::active_locked() {
 
 void WorkspaceModule::save_locked() {
   Status saved = list_.save();
-  if (!saved.ok()) notice_error(out_, "Список проектов не сохранился: " + saved.error);
+  if (!saved.ok()) notice_error(out_, "Список проектов не сохранился: " + saved.error());
 }
 
 // Requests of the window, on the worker.
@@ -262,8 +278,8 @@ void WorkspaceModule::rename(std::string id, const std::string& title) {
   View v = view();
   if (id.empty()) id = v.tabs.active;
   Status renamed = v.project ? store_.rename(v.project->id, id, title)
-                             : Status::failure("название сохранится, когда появится проект");
-  if (!renamed.ok()) notice_error(out_, "Беседа не переименована: " + renamed.error);
+                             : fail("название сохранится, когда появится проект");
+  if (!renamed.ok()) notice_error(out_, "Беседа не переименована: " + renamed.error());
   auto info = v.project ? store_.find(v.project->id, id) : std::nullopt;
   if (id == v.tabs.active)
     out_.send({{"type", "title"}, {"sid", id}, {"text", shown_title(info ? info->title : "")}});
@@ -276,7 +292,7 @@ void WorkspaceModule::delete_conversation(const std::string& id) {
   if (v.project && store_.find(v.project->id, id)) {
     Status removed = store_.remove(v.project->id, id);
     if (!removed.ok()) {
-      notice_error(out_, "Беседа не удалена: " + removed.error);
+      notice_error(out_, "Беседа не удалена: " + removed.error());
       return;
     }
   }
@@ -398,11 +414,11 @@ void WorkspaceModule::fork(const std::string& ts) {
   View v = view();
   const std::string& from = v.tabs.active;
   auto info = v.project ? store_.find(v.project->id, from) : std::nullopt;
-  auto entries = info ? store_.entries(v.project->id, from) : Outcome<json>::failure("");
+  auto entries = info ? store_.entries(v.project->id, from) : fail("");
   json kept = json::array();
   bool found = false;
   if (entries.ok()) {
-    for (const auto& entry : *entries.value) {
+    for (const auto& entry : entries.value()) {
       kept.push_back(entry);
       if (!ts.empty() && entry.value("ts", json()) == ts) {
         found = true;
@@ -417,7 +433,7 @@ void WorkspaceModule::fork(const std::string& ts) {
   std::string id = ConversationStore::new_id();
   Status made = store_.create(v.project->id, id, shown_title(info->title) + " — продолжение", kept);
   if (!made.ok()) {
-    notice_error(out_, "Беседа не создана: " + made.error);
+    notice_error(out_, "Беседа не создана: " + made.error());
     return;
   }
   {

@@ -21,7 +21,7 @@ class WorkspaceModule : public Module, public Workspace {
                                           const std::string& author)>;
 
   WorkspaceModule(Outbox& out, Worker& worker, const std::filesystem::path& data,
-                  Settings& settings);
+                  Settings& settings, AtRest& at_rest);
 
   // Every module of the host: told of project changes and asked for conversation states.
   void attach(std::vector<Module*> modules);
@@ -35,11 +35,11 @@ class WorkspaceModule : public Module, public Workspace {
   // The project was deleted: it leaves the list and, when current, the window.
   void forget_project(const std::filesystem::path& root);
 
-  bool handle(const json& message) override;
+  Handlers handlers() override;
 
   std::optional<Project> current_project() const override;
   std::string current_conversation() const override;
-  Outcome<Project> ensure_project(const std::string& first_task) override;
+  Result<Project> ensure_project(const std::string& first_task) override;
   ConversationStore& conversations() override { return store_; }
   void conversation_touched(const std::string& project_id, const std::string& id) override;
   json settings() const override { return settings_.all(); }

@@ -159,7 +159,7 @@ void WorkspaceModule::show_active() {
                   {"title", shown_title(info->title)},
                   {"kind", info->kind},
                   {"kindOpts", info->kind_opts},
-                  {"entries", entries.ok() ? *entries.value : json::array()},
+                  {"entries", entries.ok() ? entries.value() : json::array()},
                   {"busy", false}};
   json state = state_of(v.project->id, sid);
   for (const char* key : {"busy", "plan", "subtaskStatus", "live", "queue", "pending"})

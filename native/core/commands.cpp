@@ -114,8 +114,11 @@ void quit_now(AppState& state, Platform& platform, const json&, Completion done)
   done(json(nullptr));
 }
 
+// Answers when the tree's walk has ended, from the watcher's thread: the call itself returns at
+// once, so a large project never holds up the event loop.
 void fs_watch_command(AppState& state, Platform& platform, const json& args, Completion done) {
-  done(as_json(state.tree_watch.watch(platform, arg<S>(args, "root"))));
+  state.tree_watch.watch(platform, arg<S>(args, "root"),
+                         [done = std::move(done)](Status watched) { done(as_json(watched)); });
 }
 
 void fs_create_command(AppState&, Platform& platform, const json& args, Completion done) {

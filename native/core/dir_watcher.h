@@ -19,9 +19,16 @@ class DirWatcher {
 };
 
 using ChangeSink = std::function<void(const std::vector<std::filesystem::path>& paths)>;
+// The end of the first walk of the tree: success, or the first failure below the root (what could
+// be watched still is). Also called, with success, when the watcher is destroyed mid-walk.
+using WalkDone = std::function<void(Status)>;
 
 // Starts watching the canonical folder `root` and everything below it. Service folders
-// (SERVICE_NAMES) are never watched inside where the backend can avoid it.
-Result<std::unique_ptr<DirWatcher>> watch_tree(const std::filesystem::path& root, ChangeSink sink);
+// (SERVICE_NAMES) are never watched inside where the backend can avoid it. Fails at once when
+// `root` itself cannot be watched; the tree below is walked on the backend's own thread, which
+// calls `walked` once at its end. No change is lost to the walk: those made meanwhile are queued
+// or found by it.
+Result<std::unique_ptr<DirWatcher>> watch_tree(const std::filesystem::path& root, ChangeSink sink,
+                                               WalkDone walked);
 
 }  // namespace zr

@@ -19,9 +19,10 @@ constexpr FSEventStreamEventFlags kLost =
 
 class FsEventsWatcher : public DirWatcher {
  public:
-  FsEventsWatcher(fs::path root, ChangeSink sink)
+  FsEventsWatcher(fs::path root, ChangeSink sink, WalkDone walked)
       : root_(std::move(root)),
         sink_(std::move(sink)),
+        walked_(std::move(walked)),
         queue_(dispatch_queue_create("ri.zorevo.tree-watch", DISPATCH_QUEUE_SERIAL)) {}
 
   ~FsEventsWatcher() override {
@@ -53,6 +54,10 @@ class FsEventsWatcher : public DirWatcher {
       stream_ = nullptr;
       return fail("не удалось начать наблюдение за папкой");
     }
+    // The system watches every level itself: there is no walk, so it ends at once, on the
+    // delivery queue (the destructor drains the queue before `this` goes).
+    FsEventsWatcher* self = this;
+    dispatch_async(queue_, ^{ self->walked_(Status{}); });
     return {};
   }
 
@@ -78,14 +83,16 @@ class FsEventsWatcher : public DirWatcher {
 
   const fs::path root_;
   const ChangeSink sink_;
+  const WalkDone walked_;
   dispatch_queue_t queue_;
   FSEventStreamRef stream_ = nullptr;
 };
 
 }  // namespace
 
-Result<std::unique_ptr<DirWatcher>> watch_tree(const fs::path& root, ChangeSink sink) {
-  auto watcher = std::make_unique<FsEventsWatcher>(root, std::move(sink));
+Result<std::unique_ptr<DirWatcher>> watch_tree(const fs::path& root, ChangeSink sink,
+                                               WalkDone walked) {
+  auto watcher = std::make_unique<FsEventsWatcher>(root, std::move(sink), std::move(walked));
   if (auto started = watcher->start(); !started) return fail(started.error());
   return std::unique_ptr<DirWatcher>(std::move(watcher));
 }

@@ -4,8 +4,10 @@
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -33,13 +35,38 @@ constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | 
 // Folders that may vanish or be unreadable while the tree is walked; they are simply not watched.
 bool skippable(int err) { return err == ENOENT || err == ENOTDIR || err == EACCES || err == ELOOP; }
 
+// Whether the folder's entries may have changed since `since`, a reading of the coarse clock
+// that file times come from: a change within the same tick before it counts too, so none made
+// after it is missed.
+bool changed_since(const fs::path& folder, const timespec& since) {
+  struct stat st;
+  if (::lstat(folder.c_str(), &st) != 0) return false;
+  return st.st_ctim.tv_sec > since.tv_sec ||
+         (st.st_ctim.tv_sec == since.tv_sec && st.st_ctim.tv_nsec >= since.tv_nsec);
+}
+
+Failure watch_error(int err) {
+  if (err == ENOSPC)
+    return fail("не хватает наблюдений inotify: увеличьте fs.inotify.max_user_watches");
+  return fail(system_text(err));
+}
+
+// Threads: the caller's thread creates the descriptors, places the root's watch, starts the
+// delivery thread and, in the destructor, stops it. Everything else, the walk of the tree and
+// `paths_` among it, belongs to the delivery thread; `stopping_` is the only state both touch.
 class InotifyWatcher : public DirWatcher {
  public:
-  InotifyWatcher(int fd, int wake, fs::path root, ChangeSink sink)
-      : fd_(fd), wake_(wake), root_(std::move(root)), sink_(std::move(sink)) {}
+  InotifyWatcher(int fd, int wake, fs::path root, ChangeSink sink, WalkDone walked)
+      : fd_(fd),
+        wake_(wake),
+        root_(std::move(root)),
+        sink_(std::move(sink)),
+        walked_(std::move(walked)) {}
 
   ~InotifyWatcher() override {
     if (thread_.joinable()) {
+      // Cuts a walk in progress short at its next folder; the wake ends the wait for events.
+      stopping_.store(true, std::memory_order_relaxed);
       const std::uint64_t one = 1;
       (void)::write(wake_, &one, sizeof one);
       thread_.join();
@@ -48,13 +75,13 @@ class InotifyWatcher : public DirWatcher {
     ::close(wake_);
   }
 
-  // Watches `dir` and every folder below it; `found` gets every item met on the way. Gives 0 or
-  // the first errno of `dir` itself or, below it, one that is not a folder disappearing or
-  // being unreadable.
-  int add_tree(const fs::path& dir, std::vector<fs::path>* found) {
+  // Watches `dir` and every folder below it; `found` gets every item met on the way, or with
+  // `since` only the items of folders changed since then. Gives 0 or the first errno of `dir`
+  // itself or, below it, one that is not a folder disappearing or being unreadable.
+  int add_tree(const fs::path& dir, std::vector<fs::path>* found, const timespec* since = nullptr) {
     std::vector<fs::path> todo{dir};
     int first_error = 0;
-    while (!todo.empty()) {
+    while (!todo.empty() && !stopping_.load(std::memory_order_relaxed)) {
       const fs::path folder = std::move(todo.back());
       todo.pop_back();
       const int wd = ::inotify_add_watch(fd_, folder.c_str(), kMask);
@@ -65,11 +92,12 @@ class InotifyWatcher : public DirWatcher {
       paths_[wd] = folder;
       DIR* listing = ::opendir(folder.c_str());
       if (listing == nullptr) continue;
+      const bool report = found != nullptr && (since == nullptr || changed_since(folder, *since));
       while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         const fs::path item = folder / name;
-        if (found != nullptr) found->push_back(item);
+        if (report) found->push_back(item);
         if (is_service_name(name)) continue;
         bool is_dir = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
@@ -82,6 +110,9 @@ class InotifyWatcher : public DirWatcher {
     }
     return first_error;
   }
+
+  // The root's own watch, placed before the delivery thread starts: 0 or its errno.
+  int watch_root() { return ::inotify_add_watch(fd_, root_.c_str(), kMask) < 0 ? errno : 0; }
 
   void start() {
     try {
@@ -129,6 +160,18 @@ class InotifyWatcher : public DirWatcher {
   }
 
   void run() {
+    // Events of the folders watched so far wait in the queue while the walk goes on; a folder
+    // made during the walk is either met by it or announced by such an event.
+    // A folder the walk had yet to reach when something changed in it raised no event: its
+    // change time tells, and its items are reported as changed.
+    timespec began{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+    std::vector<fs::path> changed_meanwhile;
+    const int err = add_tree(root_, &changed_meanwhile, &began);
+    walked_(err == 0 || stopping_.load(std::memory_order_relaxed) ? Status{}
+                                                                  : Status(watch_error(err)));
+    if (stopping_.load(std::memory_order_relaxed)) return;
+    if (!changed_meanwhile.empty()) sink_(changed_meanwhile);
     alignas(inotify_event) char buffer[64 * 1024];
     pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
     for (;;) {
@@ -154,13 +197,16 @@ class InotifyWatcher : public DirWatcher {
   const int wake_;
   const fs::path root_;
   const ChangeSink sink_;
+  const WalkDone walked_;
+  std::atomic<bool> stopping_{false};
   std::unordered_map<int, fs::path> paths_;  // watch descriptor to folder; delivery thread only
   std::thread thread_;
 };
 
 }  // namespace
 
-Result<std::unique_ptr<DirWatcher>> watch_tree(const fs::path& root, ChangeSink sink) {
+Result<std::unique_ptr<DirWatcher>> watch_tree(const fs::path& root, ChangeSink sink,
+                                               WalkDone walked) {
   const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) return fail(system_text(errno));
   const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -169,11 +215,10 @@ Result<std::unique_ptr<DirWatcher>> watch_tree(const fs::path& root, ChangeSink 
     ::close(fd);
     return fail(system_text(err));
   }
-  auto watcher = std::make_unique<InotifyWatcher>(fd, wake, root, std::move(sink));
-  if (const int err = watcher->add_tree(root, nullptr); err != 0) {
-    if (err == ENOSPC)
-      return fail("не хватает наблюдений inotify: увеличьте fs.inotify.max_user_watches");
-    return fail(system_text(err));
+  auto watcher =
+      std::make_unique<InotifyWatcher>(fd, wake, root, std::move(sink), std::move(walked));
+  if (const int err = watcher->watch_root(); err != 0) {
+    return watch_error(err);
   }
   watcher->start();
   return std::unique_ptr<DirWatcher>(std::move(watcher));

@@ -77,20 +77,23 @@ TreeWatch::~TreeWatch() {
   pending_->flushed.wait(lock, [&] { return pending_->flushing == 0; });
 }
 
-Status TreeWatch::watch(Platform& platform, const std::string& root) {
+void TreeWatch::watch(Platform& platform, const std::string& root,
+                      std::function<void(Status)> done) {
   std::lock_guard lock(watcher_mutex_);
+  // Stopping the old watcher cuts its walk short and waits for its thread.
   watcher_.reset();
-  if (root.empty()) return {};
+  if (root.empty()) return done({});
   auto canonical = existing_inside_home(root);
-  if (!canonical) return fail(canonical.error());
-  auto started =
-      watch_tree(canonical.value(), [&platform, pending = pending_,
-                                     base = canonical.value()](const std::vector<fs::path>& paths) {
+  if (!canonical) return done(fail(canonical.error()));
+  auto started = watch_tree(
+      canonical.value(),
+      [&platform, pending = pending_,
+       base = canonical.value()](const std::vector<fs::path>& paths) {
         collect(platform, pending, changed_rels(base, paths));
-      });
-  if (!started) return fail(started.error());
+      },
+      done);
+  if (!started) return done(fail(started.error()));
   watcher_ = std::move(started).value();
-  return {};
 }
 
 }  // namespace zr

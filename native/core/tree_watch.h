@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,8 +27,12 @@ class TreeWatch {
   TreeWatch(const TreeWatch&) = delete;
   TreeWatch& operator=(const TreeWatch&) = delete;
 
-  // Replaces the current watch; an empty root only stops it.
-  Status watch(Platform& platform, const std::string& root);
+  // Replaces the current watch; an empty root only stops it. The walk of a large tree takes a
+  // while, so it runs on the watcher's own thread and the call returns before it ends: `done`
+  // gets the outcome once, at once when the folder cannot be watched at all, else from that
+  // thread when the walk has ended or was cut short by the next call. A failure below the
+  // folder (too few watches, say) leaves the watch running over what could be watched.
+  void watch(Platform& platform, const std::string& root, std::function<void(Status)> done);
 
   struct Pending;  // the paths of the open batch, shared with the watcher and the flush thread
 

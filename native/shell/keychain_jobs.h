@@ -26,7 +26,7 @@ namespace zr::shell::keychain {
 inline constexpr const char* kService = "Zorevo RI";
 inline constexpr const char* kUnavailable = "связка ключей недоступна";
 
-struct Outcome {
+struct JobResult {
   QKeychain::Error error = QKeychain::NoError;
   std::string text;    // the keychain's own description of the error
   std::string secret;  // what a read found
@@ -81,16 +81,16 @@ class JobThread {
 };
 
 // Makes a job on the keychain thread, runs it there and waits for its outcome.
-inline Outcome run(std::function<QKeychain::Job*()> make) {
+inline JobResult run(std::function<QKeychain::Job*()> make) {
   QObject* context = JobThread::context();
   if (context == nullptr) return {QKeychain::OtherError, kUnavailable, {}};
-  std::promise<Outcome> outcome;
+  std::promise<JobResult> outcome;
   QMetaObject::invokeMethod(
       context,
       [&outcome, &make] {
         QKeychain::Job* job = make();
         QObject::connect(job, &QKeychain::Job::finished, [&outcome](QKeychain::Job* done) {
-          Outcome o{done->error(), done->errorString().toStdString(), {}};
+          JobResult o{done->error(), done->errorString().toStdString(), {}};
           if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done)) {
             o.secret = read->textData().toStdString();
           }
@@ -102,12 +102,12 @@ inline Outcome run(std::function<QKeychain::Job*()> make) {
   return outcome.get_future().get();
 }
 
-inline Failure failure(const Outcome& o) {
+inline Failure failure(const JobResult& o) {
   return fail(o.text.empty() ? std::string("ошибка связки ключей") : o.text);
 }
 
 inline Result<std::optional<std::string>> read(const std::string& key) {
-  const Outcome o = run([key] {
+  const JobResult o = run([key] {
     auto* job = new QKeychain::ReadPasswordJob(kService);
     job->setKey(QString::fromStdString(key));
     return job;
@@ -118,7 +118,7 @@ inline Result<std::optional<std::string>> read(const std::string& key) {
 }
 
 inline Status write(const std::string& key, const std::string& value) {
-  const Outcome o = run([key, value] {
+  const JobResult o = run([key, value] {
     auto* job = new QKeychain::WritePasswordJob(kService);
     job->setKey(QString::fromStdString(key));
     job->setTextData(QString::fromStdString(value));
@@ -129,7 +129,7 @@ inline Status write(const std::string& key, const std::string& value) {
 }
 
 inline Status remove(const std::string& key) {
-  const Outcome o = run([key] {
+  const JobResult o = run([key] {
     auto* job = new QKeychain::DeletePasswordJob(kService);
     job->setKey(QString::fromStdString(key));
     return job;

@@ -14,24 +14,24 @@ namespace fs = std::filesystem;
 using std::string_literals::operator""s;
 
 // Either the value a check gives or its failure text.
-struct Outcome {
+struct Shown {
   bool ok;
   std::string text;
-  bool operator==(const Outcome&) const = default;
+  bool operator==(const Shown&) const = default;
 };
-Outcome ok(std::string value) { return {true, std::move(value)}; }
-Outcome no(std::string text) { return {false, std::move(text)}; }
+Shown ok(std::string value) { return {true, std::move(value)}; }
+Shown no(std::string text) { return {false, std::move(text)}; }
 template <class T>
-Outcome outcome_of(const Result<T>& result, std::string (*show)(const T&)) {
+Shown shown_of(const Result<T>& result, std::string (*show)(const T&)) {
   return result ? ok(show(result.value())) : no(result.error());
 }
 std::string same(const std::string& s) { return s; }
 std::string as_text(const fs::path& p) { return p.string(); }
 
-void PrintTo(const Outcome& o, std::ostream* os) { *os << (o.ok ? "ok " : "fails ") << o.text; }
+void PrintTo(const Shown& o, std::ostream* os) { *os << (o.ok ? "ok " : "fails ") << o.text; }
 
 TEST(ValidName, TrimsThenChecksInOrder) {
-  const std::vector<std::pair<std::string, Outcome>> cases = {
+  const std::vector<std::pair<std::string, Shown>> cases = {
       {"  notes.md ", ok("notes.md")},
       {"\u00A0\u2003x y\u3000\t", ok("x y")},
       {"my file.txt", ok("my file.txt")},
@@ -53,12 +53,12 @@ TEST(ValidName, TrimsThenChecksInOrder) {
       {".DS_Store", no("это служебное имя")},
   };
   for (const auto& [name, expected] : cases) {
-    EXPECT_EQ(outcome_of(valid_name(name), same), expected) << name;
+    EXPECT_EQ(shown_of(valid_name(name), same), expected) << name;
   }
 }
 
 TEST(ValidRel, NormalisesSeparatorsAndRefusesClimbing) {
-  const std::vector<std::pair<std::string, Outcome>> cases = {
+  const std::vector<std::pair<std::string, Shown>> cases = {
       {"", ok("")},
       {".", ok("")},
       {"./", ok("")},
@@ -73,7 +73,7 @@ TEST(ValidRel, NormalisesSeparatorsAndRefusesClimbing) {
       {"a\\..\\..\\b", no("путь вне проекта")},
   };
   for (const auto& [rel, expected] : cases) {
-    EXPECT_EQ(outcome_of(valid_rel(rel), same), expected) << rel;
+    EXPECT_EQ(shown_of(valid_rel(rel), same), expected) << rel;
   }
 }
 
@@ -84,7 +84,7 @@ TEST(Confinement, ProjectFolderMustBeAFolderInsideHome) {
   fs::create_directory_symlink(site, t.home() / "to-site");
   fs::create_directory_symlink(t.outside(), t.home() / "to-outside");
   fs::create_directory_symlink(site, t.outside() / "back-in");
-  const std::vector<std::pair<std::string, Outcome>> cases = {
+  const std::vector<std::pair<std::string, Shown>> cases = {
       {t.home().string(), ok(t.home().string())},
       {t.home().string() + "/", ok(t.home().string())},
       {site.string(), ok(site.string())},
@@ -100,7 +100,7 @@ TEST(Confinement, ProjectFolderMustBeAFolderInsideHome) {
       {site.string() + "\0/../.."s, no(system_text(EINVAL))},
   };
   for (const auto& [root, expected] : cases) {
-    EXPECT_EQ(outcome_of(existing_inside_home(root), as_text), expected) << root;
+    EXPECT_EQ(shown_of(existing_inside_home(root), as_text), expected) << root;
   }
 }
 
@@ -114,7 +114,7 @@ TEST(Confinement, HomeComesFromHomeThenUserProfile) {
 
   ::unsetenv("HOME");
   EXPECT_EQ(inside_home(site), std::nullopt);
-  EXPECT_EQ(outcome_of(existing_inside_home(site.string()), as_text), no(system_text(ENOENT)));
+  EXPECT_EQ(shown_of(existing_inside_home(site.string()), as_text), no(system_text(ENOENT)));
 
   ::setenv("USERPROFILE", t.home().c_str(), 1);
   EXPECT_EQ(inside_home(site), site);
@@ -154,7 +154,7 @@ TEST(Confinement, ResolveExistingChecksInOrder) {
 
   struct Case {
     std::string rel;
-    Outcome item;
+    Shown item;
     std::string entry;  // the entry acted on, when it differs from the item
   };
   const auto in = [&](const std::string& rel) { return ok((proj / rel).string()); };
@@ -185,7 +185,7 @@ TEST(Confinement, ResolveExistingChecksInOrder) {
   };
   for (const auto& c : cases) {
     const auto resolved = resolve_existing(proj.string(), c.rel);
-    EXPECT_EQ(outcome_of<Resolved>(resolved, [](const Resolved& r) { return r.item.string(); }),
+    EXPECT_EQ(shown_of<Resolved>(resolved, [](const Resolved& r) { return r.item.string(); }),
               c.item)
         << c.rel;
     if (resolved) {
@@ -193,8 +193,8 @@ TEST(Confinement, ResolveExistingChecksInOrder) {
       EXPECT_EQ(resolved.value().entry.string(), c.entry.empty() ? c.item.text : c.entry) << c.rel;
     }
   }
-  EXPECT_EQ(outcome_of<Resolved>(resolve_existing(t.outside().string(), "x"),
-                                 [](const Resolved& r) { return r.item.string(); }),
+  EXPECT_EQ(shown_of<Resolved>(resolve_existing(t.outside().string(), "x"),
+                               [](const Resolved& r) { return r.item.string(); }),
             no("только внутри домашней папки"));
 }
 

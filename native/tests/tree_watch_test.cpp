@@ -2,9 +2,13 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -41,12 +45,49 @@ void write(const fs::path& file, const std::string& text = "x") {
   std::ofstream(file) << text;
 }
 
+// Lets the coarse clock that file times come from pass every change made so far: a fixture
+// written just before a watch must not pass for changes made during its walk.
+void let_clock_pass() {
+  timespec written{}, now{};
+  ::clock_gettime(CLOCK_REALTIME, &written);
+  do {
+    std::this_thread::yield();
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  } while (now.tv_sec < written.tv_sec ||
+           (now.tv_sec == written.tv_sec && now.tv_nsec <= written.tv_nsec));
+}
+
 struct Watching {
   testing::TempHome t;
   fs::path root = t.folder("proj");
   testing::RecordingPlatform platform;  // outlives the watcher and its flush threads
   TreeWatch watch;
 
+  // Watches `folder` and waits for the outcome, which comes once the walk of the tree has ended.
+  Status start(const std::string& folder) {
+    let_clock_pass();
+    std::promise<Status> walked;
+    auto outcome = walked.get_future();
+    watch.watch(platform, folder, [&walked](Status s) { walked.set_value(std::move(s)); });
+    return outcome.get();
+  }
+  // Every path reported so far, in any batch.
+  Paths reported() {
+    Paths all;
+    for (const auto& e : platform.events()) {
+      const auto paths = e.payload.at("paths").get<Paths>();
+      all.insert(paths.begin(), paths.end());
+    }
+    return all;
+  }
+  // Waits until every one of `paths` has been reported.
+  bool wait_reported(const Paths& paths) {
+    for (;;) {
+      const Paths all = reported();
+      if (std::includes(all.begin(), all.end(), paths.begin(), paths.end())) return true;
+      if (!platform.wait_for_events(platform.events().size() + 1)) return false;
+    }
+  }
   Paths paths_of(size_t event) {
     const auto events = platform.events();
     EXPECT_EQ(events.at(event).event, "fs-change");
@@ -66,7 +107,7 @@ TEST(TreeWatch, BatchesABurstIntoOneEvent) {
   Watching w;
   write(w.root / "src/app.tsx");
   fs::create_directory_symlink(w.root, w.t.home() / "proj-link");
-  ASSERT_TRUE(w.watch.watch(w.platform, (w.t.home() / "proj-link").string()));
+  ASSERT_TRUE(w.start((w.t.home() / "proj-link").string()));
 
   write(w.root / "src/app.tsx", "one");
   write(w.root / "src/app.tsx", "two");
@@ -82,7 +123,7 @@ TEST(TreeWatch, ServiceFoldersAndReadsStaySilentAndCostNoWatches) {
   write(w.root / ".git/objects/ab/cd");
   write(w.root / "src/readme.md", "text");
   const size_t before = watches_in_use();
-  ASSERT_TRUE(w.watch.watch(w.platform, w.root.string()));
+  ASSERT_TRUE(w.start(w.root.string()));
   EXPECT_EQ(watches_in_use() - before, 2u);  // the project folder and src
 
   for (const char* path : {"node_modules/p1/i.js", "node_modules/new/deep/x.js", ".git/index",
@@ -101,7 +142,7 @@ TEST(TreeWatch, ServiceFoldersAndReadsStaySilentAndCostNoWatches) {
 TEST(TreeWatch, FollowsNewAndMovedFolders) {
   Watching w;
   write(w.root / "a/sub/old.txt");
-  ASSERT_TRUE(w.watch.watch(w.platform, w.root.string()));
+  ASSERT_TRUE(w.start(w.root.string()));
 
   // Made and filled at once: the files may come before the folder's watch does.
   write(w.root / "new/deep/f.txt");
@@ -124,21 +165,75 @@ TEST(TreeWatch, FollowsNewAndMovedFolders) {
 TEST(TreeWatch, EachWatchReplacesTheLastAndEmptyStops) {
   Watching w;
   const fs::path other = w.t.folder("other");
-  ASSERT_TRUE(w.watch.watch(w.platform, w.root.string()));
-  EXPECT_EQ(w.watch.watch(w.platform, w.t.outside().string()).error(),
-            "только внутри домашней папки");
-  ASSERT_TRUE(w.watch.watch(w.platform, ""));
+  ASSERT_TRUE(w.start(w.root.string()));
+  EXPECT_EQ(w.start(w.t.outside().string()).error(), "только внутри домашней папки");
+  ASSERT_TRUE(w.start(""));
   write(w.root / "unwatched.txt");
-  ASSERT_TRUE(w.watch.watch(w.platform, other.string()));
+  ASSERT_TRUE(w.start(other.string()));
   write(w.root / "unwatched2.txt");
   write(other / "seen.txt");
   EXPECT_EQ(w.next_batch(), Paths{"seen.txt"});
-  EXPECT_EQ(w.watch.watch(w.platform, (w.t.home() / "missing").string()).error(),
-            system_text(ENOENT));
+  EXPECT_EQ(w.start((w.t.home() / "missing").string()).error(), system_text(ENOENT));
   write(other / "after-failure.txt");
-  ASSERT_TRUE(w.watch.watch(w.platform, other.string()));
+  ASSERT_TRUE(w.start(other.string()));
   write(other / "again.txt");
   EXPECT_EQ(w.next_batch(), Paths{"again.txt"});
+}
+
+// 40 × 75 folders, each with a file: walked watch by watch, this takes a while.
+void large_tree(const fs::path& root) {
+  for (int i = 0; i < 40; ++i)
+    for (int j = 0; j < 75; ++j)
+      write(root / ("d" + std::to_string(i)) / ("e" + std::to_string(j)) / "f.txt");
+  let_clock_pass();
+}
+
+TEST(TreeWatch, ALargeTreeIsWalkedOffTheCallersThreadAndLosesNoChange) {
+  Watching w;
+  large_tree(w.root);
+  const size_t before = watches_in_use();
+  std::promise<std::thread::id> walked_on;
+  auto walker = walked_on.get_future();
+  std::atomic<int> outcomes{0};
+  w.watch.watch(w.platform, w.root.string(), [&](Status s) {
+    EXPECT_TRUE(s) << s.error();
+    if (outcomes++ == 0) walked_on.set_value(std::this_thread::get_id());
+  });
+  // Made while the walk may still be going on: in folders it has passed, folders it has yet to
+  // reach and folders that did not exist when it began.
+  const Paths made{"d0/e0/new.txt", "d39/e74/new.txt", "d20/fresh/deep/g.txt", "late/h.txt"};
+  for (const auto& rel : made) write(w.root / rel);
+
+  EXPECT_NE(walker.get(), std::this_thread::get_id());
+  EXPECT_TRUE(w.wait_reported(made)) << ::testing::PrintToString(w.reported());
+  EXPECT_EQ(watches_in_use() - before, 1u + 40u + 40u * 75u + 3u);  // and fresh, fresh/deep, late
+  EXPECT_EQ(outcomes.load(), 1);
+}
+
+TEST(TreeWatch, StoppingOrReplacingMidWalkEndsItCleanly) {
+  Watching w;
+  large_tree(w.root);
+  const fs::path other = w.t.folder("other");
+  const size_t before = watches_in_use();
+  std::atomic<int> outcomes{0};
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    w.watch.watch(w.platform, w.root.string(), [&](Status s) {
+      EXPECT_TRUE(s) << s.error();
+      ++outcomes;
+    });
+    // Alternately stopped and replaced by a small watch, while the walk is under way.
+    if (round % 2 == 0) {
+      ASSERT_TRUE(w.start(""));
+    } else {
+      ASSERT_TRUE(w.start(other.string()));
+    }
+  }
+  EXPECT_EQ(outcomes.load(), kRounds) << "every call is answered once";
+  EXPECT_EQ(watches_in_use() - before, 1u) << "only the small folder is watched";
+  write(w.root / "d1/e1/after.txt");
+  write(other / "seen.txt");
+  EXPECT_EQ(w.next_batch(), Paths{"seen.txt"});
 }
 
 }  // namespace

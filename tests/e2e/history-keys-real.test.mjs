@@ -3,10 +3,10 @@
 // keychain; a real `npm run dev` streams its log into the server tab.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pageHost, sleep, startWithRealHost } from './pane-helpers.mjs';
+import { secretService } from './secret-service.mjs';
 
 const rows = `[...document.querySelectorAll('#vcsList .vcs-v')].map((v) => v.querySelector('.vcs-row-v').textContent)`;
 const waitRows = (app, cond) => app.page.waitFor(`((r) => ${cond})(${rows})`, 20000);
@@ -92,24 +92,6 @@ test('history: save, list, diff, restore and undo the restore on a real project'
     await app.close();
   }
 });
-
-// A private D-Bus session with an unlocked Secret Service, as the native tests use.
-async function secretService() {
-  const child = spawn('dbus-run-session', ['--', 'sh', '-c',
-    'printf %s throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/null; '
-    + 'gdbus wait --session --timeout 10 org.freedesktop.secrets && echo "BUS=$DBUS_SESSION_BUS_ADDRESS" && exec sleep 600'],
-  { detached: true, stdio: ['ignore', 'pipe', 'inherit'], env: { ...process.env, HOME: process.env.TMPDIR || '/tmp' } });
-  let out = '';
-  const address = await new Promise((resolve, reject) => {
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(/BUS=(\S+)/);
-      if (m) resolve(m[1]);
-    });
-    child.on('exit', () => reject(new Error(`no Secret Service: ${out}`)));
-  });
-  return { address, stop: () => { try { process.kill(-child.pid, 'SIGTERM'); } catch { /* gone */ } } };
-}
 
 test('a key added in the Keys tab lands in .env (owner only) and the keychain', async () => {
   const bus = await secretService();

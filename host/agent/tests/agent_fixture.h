@@ -156,12 +156,12 @@ class RecordingOutbox : public Outbox {
 
 class FakeNative : public NativeServices {
  public:
-  Outcome<json> call(const std::string& method, const json& params) override {
+  Result<json> call(const std::string& method, const json& params) override {
     std::lock_guard lock(mutex_);
     calls.push_back(method);
-    if (method != "secret.get") return Outcome<json>::failure("неизвестный запрос " + method);
+    if (method != "secret.get") return fail("неизвестный запрос " + method);
     auto it = secrets.find(params.value("key", ""));
-    return Outcome<json>::success(it == secrets.end() ? json() : json(it->second));
+    return it == secrets.end() ? json() : json(it->second);
   }
   std::map<std::string, std::string> secrets;
   std::vector<std::string> calls;
@@ -185,10 +185,10 @@ class FakeWorkspace : public Workspace {
     std::lock_guard lock(mutex_);
     return sid_;
   }
-  Outcome<Project> ensure_project(const std::string&) override {
+  Result<Project> ensure_project(const std::string&) override {
     std::lock_guard lock(mutex_);
     if (!project_) project_ = Project{"p1", "site", root_};
-    return Outcome<Project>::success(*project_);
+    return *project_;
   }
   ConversationStore& conversations() override { return store_; }
   void conversation_touched(const std::string&, const std::string&) override {}
@@ -218,7 +218,7 @@ class FakeWorkspace : public Workspace {
   const fs::path& root() const { return root_; }
   json entries(const std::string& sid = "c1") {
     auto e = store_.entries("p1", sid);
-    return e.ok() ? *e.value : json::array();
+    return e.ok() ? e.value() : json::array();
   }
   std::vector<std::string> versions;
   json attachments = json::array();

@@ -486,7 +486,7 @@ TEST_F(AgentTurn, ModelsContextAndTheKeyFromTheKeychain) {
             std::string::npos);
 
   native.secrets["model.key"] = "sesame";
-  EXPECT_FALSE(agent->handle({{"type", "ready"}})) << "others answer `ready` too";
+  EXPECT_TRUE(agent->handle({{"type", "ready"}}));
   json models = out.wait_for(
       [](const json& m) { return m.value("type", "") == "models" && !m["items"].empty(); });
   ASSERT_FALSE(models.is_null());
@@ -593,11 +593,11 @@ TEST(AgentKill, KilledHostLosesNoStoredEntry) {
 
   ConversationStore store(tmp.path() / "data");
   auto entries = store.entries("p1", "c1");
-  ASSERT_TRUE(entries.ok()) << entries.error;
+  ASSERT_TRUE(entries.ok()) << entries.error();
   std::vector<std::string> kinds;
-  for (const json& e : *entries.value) kinds.push_back(e["kind"]);
+  for (const json& e : entries.value()) kinds.push_back(e["kind"]);
   EXPECT_EQ(kinds, (std::vector<std::string>{"user", "thought", "tool", "result", "tool"}));
-  EXPECT_EQ((*entries.value)[4]["meta"]["tool"], "run_command");
+  EXPECT_EQ(entries.value()[4]["meta"]["tool"], "run_command");
 }
 
 json two_step_plan(json extra = json::object()) {

@@ -38,13 +38,13 @@ TEST(McpServer, TalksToARealServer) {
   McpServer server("everything");
   ASSERT_TRUE(server.start({"node", {kEverything, "stdio"}, {}}, std::chrono::seconds(30)).ok());
   auto tools = server.list_tools(std::chrono::seconds(30));
-  ASSERT_TRUE(tools.ok()) << tools.error;
+  ASSERT_TRUE(tools.ok()) << tools.error();
   bool echo = false;
-  for (const json& t : *tools.value) echo = echo || t.value("name", "") == "echo";
+  for (const json& t : tools.value()) echo = echo || t.value("name", "") == "echo";
   EXPECT_TRUE(echo);
   auto result = server.call_tool("echo", {{"message", "привет"}}, std::chrono::seconds(30));
-  ASSERT_TRUE(result.ok()) << result.error;
-  EXPECT_EQ((*result.value)["content"][0]["text"], "Echo: привет");
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(result.value()["content"][0]["text"], "Echo: привет");
   server.stop();
   EXPECT_FALSE(server.running());
 }
@@ -164,9 +164,9 @@ TEST_F(ConnectorTurn, BrokenServersEndAsFailedStepsAndTheHostGoesOn) {
 TEST_F(ConnectorTurn, CheckReallyStartsTheServer) {
   start(json::array({entry("everything", "node", {kEverything, "stdio"})}), json::array());
   auto note = connectors->check("everything");
-  ASSERT_TRUE(note.ok()) << note.error;
-  EXPECT_NE(note.value->find("Соединение работает"), std::string::npos);
-  EXPECT_NE(note.value->find("echo"), std::string::npos);
+  ASSERT_TRUE(note.ok()) << note.error();
+  EXPECT_NE(note.value().find("Соединение работает"), std::string::npos);
+  EXPECT_NE(note.value().find("echo"), std::string::npos);
   EXPECT_EQ(connectors->items().at(0)["state"], "ready");
 }
 

@@ -85,13 +85,13 @@ TEST_F(FileTools, WritePlansTheChangeThenAppliesIt) {
   json args = {{"path", "index.html"},
                {"content", "<html>\n<h1>Здравствуйте</h1>\n<p>new</p>\n</html>\n"}};
   auto plan = plan_write(root, "write_file", args, false);
-  ASSERT_TRUE(plan.ok()) << plan.error;
-  EXPECT_EQ(plan.value->rel, "index.html");
-  EXPECT_EQ(plan.value->change.added, 2);
-  EXPECT_EQ(plan.value->change.removed, 1);
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  EXPECT_EQ(plan.value().rel, "index.html");
+  EXPECT_EQ(plan.value().change.added, 2);
+  EXPECT_EQ(plan.value().change.removed, 1);
   EXPECT_EQ(testing::read_file(root / "index.html"), "<html>\n<h1>Привет</h1>\n</html>\n")
       << "planning writes nothing";
-  auto r = apply_write(*plan.value);
+  auto r = apply_write(plan.value());
   ASSERT_TRUE(r.ok) << r.text;
   EXPECT_EQ(testing::read_file(root / "index.html"), args["content"]);
   struct stat st {};
@@ -102,11 +102,11 @@ TEST_F(FileTools, WritePlansTheChangeThenAppliesIt) {
 
   auto fresh =
       plan_write(root, "write_file", {{"path", "pages/about.html"}, {"content", "a\nb\n"}}, true);
-  ASSERT_TRUE(fresh.ok()) << fresh.error;
-  ASSERT_TRUE(apply_write(*fresh.value).ok);
+  ASSERT_TRUE(fresh.ok()) << fresh.error();
+  ASSERT_TRUE(apply_write(fresh.value()).ok);
   EXPECT_EQ(testing::read_file(root / "pages" / "about.html"), "a\nb\n");
-  EXPECT_EQ(fresh.value->change.added, 2);
-  EXPECT_EQ(fresh.value->change.removed, 0);
+  EXPECT_EQ(fresh.value().change.added, 2);
+  EXPECT_EQ(fresh.value().change.removed, 0);
 }
 
 TEST_F(FileTools, PermissionCardsSayWhatTheWriteDoes) {
@@ -144,12 +144,12 @@ TEST_F(FileTools, PermissionCardsSayWhatTheWriteDoes) {
   };
   for (const Case& c : cases) {
     auto plan = plan_write(root, c.tool, c.args, false);
-    ASSERT_TRUE(plan.ok()) << plan.error;
-    WriteCard card = write_card(c.tool, *plan.value);
+    ASSERT_TRUE(plan.ok()) << plan.error();
+    WriteCard card = write_card(c.tool, plan.value());
     EXPECT_EQ(card.head, c.head) << c.args;
     EXPECT_EQ(card.action, c.action) << c.args;
-    EXPECT_EQ(plan.value->change.diff.substr(0, c.diff_starts.size()), c.diff_starts) << c.args;
-    EXPECT_EQ(plan.value->change.diff.empty(), c.diff_starts.empty()) << c.args;
+    EXPECT_EQ(plan.value().change.diff.substr(0, c.diff_starts.size()), c.diff_starts) << c.args;
+    EXPECT_EQ(plan.value().change.diff.empty(), c.diff_starts.empty()) << c.args;
   }
 }
 
@@ -159,8 +159,8 @@ TEST_F(FileTools, AWriteThatChangesNothingLeavesTheFileAndReportsNoChange) {
   auto plan =
       plan_write(root, "write_file",
                  {{"path", "index.html"}, {"content", "<html>\n<h1>Привет</h1>\n</html>\n"}}, true);
-  ASSERT_TRUE(plan.ok()) << plan.error;
-  auto r = apply_write(*plan.value);
+  ASSERT_TRUE(plan.ok()) << plan.error();
+  auto r = apply_write(plan.value());
   EXPECT_TRUE(r.ok);
   EXPECT_FALSE(r.change) << "nothing to count as changed";
   EXPECT_EQ(r.text, "index.html: содержимое то же — файл не изменился");
@@ -201,9 +201,9 @@ TEST_F(FileTools, EditReplacesExactlyOneFragmentUnlessAskedForAll) {
   };
   for (const Case& c : cases) {
     auto plan = plan_write(root, "edit_file", c.args, false);
-    EXPECT_EQ(plan.ok() ? "" : plan.error, c.error) << c.args;
+    EXPECT_EQ(plan.ok() ? "" : plan.error(), c.error) << c.args;
     if (plan.ok()) {
-      EXPECT_EQ(plan.value->after, c.after) << c.args;
+      EXPECT_EQ(plan.value().after, c.after) << c.args;
     }
   }
   EXPECT_EQ(testing::read_file(tmp.path() / "outside" / "o.txt"), "Привет outside\n");

@@ -52,13 +52,13 @@ TEST(ModelClient, StreamsTheAnswerAndAssemblesCalls) {
                            {[&](std::string_view s) { pieces.emplace_back(s); },
                             [&](std::string_view s) { reasoning += s; }},
                            stop);
-  ASSERT_TRUE(reply.ok()) << reply.error;
+  ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_EQ(pieces, (std::vector<std::string>{"Сейчас ", "создам"}));
   EXPECT_EQ(reasoning, "нужен файл");
-  ASSERT_EQ(reply.value->calls.size(), 1u);
-  json args = json::parse(reply.value->calls[0].arguments);
+  ASSERT_EQ(reply.value().calls.size(), 1u);
+  json args = json::parse(reply.value().calls[0].arguments);
   EXPECT_EQ(args["content"], "<h1>Привет</h1>");
-  EXPECT_EQ(reply.value->usage->total(), 57);
+  EXPECT_EQ(reply.value().usage->total(), 57);
   // The request names the model and asks for a stream.
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -77,10 +77,10 @@ TEST(ModelClient, ServerThatDoesNotStreamStillWorks) {
   std::string streamed;
   auto reply =
       stream_chat(at(server), ask(), {[&](std::string_view s) { streamed += s; }, {}}, stop);
-  ASSERT_TRUE(reply.ok()) << reply.error;
+  ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_EQ(streamed, "целиком");
-  ASSERT_EQ(reply.value->calls.size(), 2u);
-  EXPECT_EQ(reply.value->calls[1].name, "read_file");
+  ASSERT_EQ(reply.value().calls.size(), 2u);
+  EXPECT_EQ(reply.value().calls[1].name, "read_file");
 }
 
 TEST(ModelClient, FailuresSayWhatToDo) {
@@ -103,7 +103,7 @@ TEST(ModelClient, FailuresSayWhatToDo) {
     auto reply = stream_chat(c.endpoint, ask(), {}, stop);
     ASSERT_FALSE(reply.ok()) << c.name;
     for (const std::string& part : c.said) {
-      EXPECT_NE(reply.error.find(part), std::string::npos) << c.name << ": " << reply.error;
+      EXPECT_NE(reply.error().find(part), std::string::npos) << c.name << ": " << reply.error();
     }
   }
   StopSignal stop;
@@ -158,7 +158,7 @@ TEST(ModelClient, LoopbackRequestsNeverGoThroughAProxy) {
   for (std::string host : {"127.0.0.1", "127.0.0.2", "127.1.2.3", "localhost"}) {
     std::string url = closed_url();
     url.replace(url.find("127.0.0.1"), 9, host);
-    list_models({url, "m", "sk-test"});
+    (void)list_models({url, "m", "sk-test"});
   }
   ::unsetenv("http_proxy");
   done = true;
@@ -185,7 +185,7 @@ TEST(ModelClient, StopCancelsARequestThatWouldNeverEnd) {
   stop.stop();
   auto reply = done.get();
   EXPECT_FALSE(reply.ok());
-  EXPECT_EQ(reply.error, kRequestStopped);
+  EXPECT_EQ(reply.error(), kRequestStopped);
 }
 
 TEST(ModelClient, ListsModelsWithTheirContextWhereTold) {
@@ -196,12 +196,12 @@ TEST(ModelClient, ListsModelsWithTheirContextWhereTold) {
                                     {{"id", "plain"}},
                                     {{"name", "no id, skipped"}}}}});
   auto models = list_models(at(server));
-  ASSERT_TRUE(models.ok()) << models.error;
-  ASSERT_EQ(models.value->size(), 4u);
-  EXPECT_EQ((*models.value)[0].context_limit, 8192);
-  EXPECT_EQ((*models.value)[1].context_limit, 32768);
-  EXPECT_EQ((*models.value)[2].context_limit, 4096);
-  EXPECT_FALSE((*models.value)[3].context_limit);
+  ASSERT_TRUE(models.ok()) << models.error();
+  ASSERT_EQ(models.value().size(), 4u);
+  EXPECT_EQ(models.value()[0].context_limit, 8192);
+  EXPECT_EQ(models.value()[1].context_limit, 32768);
+  EXPECT_EQ(models.value()[2].context_limit, 4096);
+  EXPECT_FALSE(models.value()[3].context_limit);
   EXPECT_FALSE(list_models({closed_url(), "", ""}).ok());
 }
 

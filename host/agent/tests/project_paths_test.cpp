@@ -37,10 +37,10 @@ TEST(ProjectPaths, NormalisesTheModelsPaths) {
   for (const Case& c : cases) {
     auto got = normalize_rel(root, c.path);
     if (c.error.empty()) {
-      ASSERT_TRUE(got.ok()) << c.path << ": " << got.error;
-      EXPECT_EQ(*got.value, c.rel) << c.path;
+      ASSERT_TRUE(got.ok()) << c.path << ": " << got.error();
+      EXPECT_EQ(got.value(), c.rel) << c.path;
     } else {
-      EXPECT_EQ(got.error, c.error) << c.path;
+      EXPECT_EQ(got.error(), c.error) << c.path;
     }
   }
 }
@@ -78,7 +78,7 @@ TEST_F(ProjectFolder, ReadingFollowsLinksOnlyInsideTheProject) {
   };
   for (const Case& c : cases) {
     auto got = existing_in_project(root, c.path);
-    EXPECT_EQ(got.ok() ? "" : got.error, c.error) << c.path;
+    EXPECT_EQ(got.ok() ? "" : got.error(), c.error) << c.path;
   }
 }
 
@@ -103,14 +103,14 @@ TEST_F(ProjectFolder, WritingNeverLeavesTheProjectNorTouchesServiceFolders) {
   };
   for (const Case& c : cases) {
     auto got = writable_in_project(root, c.path, false);
-    EXPECT_EQ(got.ok() ? "" : got.error, c.error) << c.path;
+    EXPECT_EQ(got.ok() ? "" : got.error(), c.error) << c.path;
   }
   EXPECT_FALSE(fs::exists(root / "new")) << "checking alone creates nothing";
   auto made = writable_in_project(root, "new/deep/page.html", true);
-  ASSERT_TRUE(made.ok()) << made.error;
+  ASSERT_TRUE(made.ok()) << made.error();
   EXPECT_TRUE(fs::is_directory(root / "new" / "deep"));
-  EXPECT_EQ(*made.value, root / "new" / "deep" / "page.html");
-  EXPECT_EQ(writable_in_project(root, "new", false).error, "это папка, а не файл");
+  EXPECT_EQ(made.value(), root / "new" / "deep" / "page.html");
+  EXPECT_EQ(writable_in_project(root, "new", false).error(), "это папка, а не файл");
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST(DevProcess, RunsInTheFolderWithTheGivenEnvironmentAndReportsItsEnd) {
                               "printf '%s|%s|' \"$PORT\" \"$(pwd)\"; printf 'готово'; exit 3",
                               {{"PORT", "41234"}}},
                              w.on_output(), w.on_exit());
-  ASSERT_TRUE(p.ok()) << p.error;
+  ASSERT_TRUE(p.ok()) << p.error();
   ASSERT_TRUE(w.wait_exit());
   EXPECT_EQ(w.code, 3);
   EXPECT_EQ(w.output, "41234|" + dir.path().string() + "|готово");
@@ -103,7 +103,7 @@ TEST(DevProcess, RemembersTheLoopbackPortsItPrinted) {
                              w.on_output(), w.on_exit());
   ASSERT_TRUE(p.ok());
   ASSERT_TRUE(w.wait_exit());
-  EXPECT_EQ((*p.value)->mentioned_ports(), std::vector<int>{5173});
+  EXPECT_EQ(p.value()->mentioned_ports(), std::vector<int>{5173});
 }
 
 TEST(DevProcess, StoppingEndsEverythingItStartedWithoutReportingAnExit) {
@@ -121,9 +121,9 @@ TEST(DevProcess, StoppingEndsEverythingItStartedWithoutReportingAnExit) {
     auto p = DevProcess::start({dir.path(), c.command, {}}, w.on_output(), w.on_exit());
     ASSERT_TRUE(p.ok()) << c.name;
     const pid_t child = std::stoi(w.first_line());
-    const pid_t leader = (*p.value)->pid();
+    const pid_t leader = p.value()->pid();
     ASSERT_TRUE(alive(child)) << c.name;
-    p.value->reset();
+    p.value().reset();
     EXPECT_TRUE(dies_within(child, 2s)) << c.name;
     EXPECT_FALSE(alive(leader)) << c.name;
     EXPECT_FALSE(w.exited) << c.name;
@@ -134,8 +134,8 @@ TEST(DevProcess, AFolderThatIsGoneIsAFailure) {
   testing::TempTree dir;
   Watch w;
   auto p = DevProcess::start({dir.path() / "gone", "true", {}}, w.on_output(), w.on_exit());
-  EXPECT_FALSE(p.ok());
-  EXPECT_FALSE(p.error.empty());
+  ASSERT_FALSE(p.ok());
+  EXPECT_FALSE(p.error().empty());
 }
 
 // The host killed without any chance to stop its dev server: this test binary, started again as

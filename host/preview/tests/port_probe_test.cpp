@@ -25,13 +25,13 @@ TEST(LoopbackPorts, FindsTheAddressesDevServersPrint) {
 
 TEST(FreePort, IsFreeAndAnswersOnceSomethingListens) {
   auto port = free_port();
-  ASSERT_TRUE(port.ok()) << port.error;
-  EXPECT_GT(*port.value, 0);
-  EXPECT_EQ(answering_loopback(*port.value), std::nullopt);
+  ASSERT_TRUE(port.ok()) << port.error();
+  EXPECT_GT(port.value(), 0);
+  EXPECT_EQ(answering_loopback(port.value()), std::nullopt);
 
   httplib::Server svr;
-  ASSERT_TRUE(svr.bind_to_port("127.0.0.1", *port.value));
-  EXPECT_EQ(answering_loopback(*port.value), "127.0.0.1");
+  ASSERT_TRUE(svr.bind_to_port("127.0.0.1", port.value()));
+  EXPECT_EQ(answering_loopback(port.value()), "127.0.0.1");
   EXPECT_EQ(answering_loopback(0), std::nullopt);
 }
 

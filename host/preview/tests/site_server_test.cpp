@@ -25,8 +25,8 @@ class StaticServerTest : public ::testing::Test {
                                         std::lock_guard lock(mutex);
                                         lines.emplace_back(line);
                                       }});
-    ASSERT_TRUE(started.ok()) << started.error;
-    server = std::move(*started.value);
+    ASSERT_TRUE(started.ok()) << started.error();
+    server = std::move(started.value());
     client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
   }
 
@@ -125,7 +125,7 @@ TEST(SiteServer, AMissingFolderIsAFailureNotAServer) {
   testing::TempTree t;
   auto r = SiteServer::start({t.path() / "gone", std::nullopt, nullptr});
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error, "папка проекта не найдена");
+  EXPECT_EQ(r.error(), "папка проекта не найдена");
 }
 
 TEST(LoopbackHost, OnlyThisMachinesNames) {

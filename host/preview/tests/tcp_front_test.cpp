@@ -77,12 +77,12 @@ TEST(TcpFront, WebSocketsReachTheDevServerAsItsOwnAndEchoBothWays) {
   });
 
   auto site = SiteServer::start({{}, Upstream{"127.0.0.1", dev_port}, nullptr});
-  ASSERT_TRUE(site.ok()) << site.error;
-  const std::string own = (*site.value)->origin();
-  const int client = connect_loopback((*site.value)->port());
+  ASSERT_TRUE(site.ok()) << site.error();
+  const std::string own = site.value()->origin();
+  const int client = connect_loopback(site.value()->port());
   ASSERT_GE(client, 0);
   send_text(client, "GET /_hmr?token=abc HTTP/1.1\r\nHost: 127.0.0.1:" +
-                        std::to_string((*site.value)->port()) +
+                        std::to_string(site.value()->port()) +
                         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nOrigin: " + own +
                         "\r\nSec-WebSocket-Key: x\r\n\r\n");
   EXPECT_EQ(read_head(client).substr(0, 12), "HTTP/1.1 101");
@@ -98,7 +98,7 @@ TEST(TcpFront, WebSocketsReachTheDevServerAsItsOwnAndEchoBothWays) {
           "\r\n\r\n");
 
   // Stopping the intermediary ends the open connection instead of waiting for it.
-  site.value->reset();
+  site.value().reset();
   char c;
   EXPECT_EQ(::recv(client, &c, 1, 0), 0);
   ::close(client);
@@ -111,7 +111,7 @@ TEST(TcpFront, AnUpgradeAddressedToAnotherNameIsRefused) {
   const int dev = listen_loopback(&dev_port);
   auto site = SiteServer::start({{}, Upstream{"127.0.0.1", dev_port}, nullptr});
   ASSERT_TRUE(site.ok());
-  const int client = connect_loopback((*site.value)->port());
+  const int client = connect_loopback(site.value()->port());
   send_text(client, "GET /hmr HTTP/1.1\r\nHost: rebound.example:80\r\nUpgrade: websocket\r\n\r\n");
   EXPECT_EQ(read_head(client).substr(0, 12), "HTTP/1.1 403");
   // Nothing reached the dev server.

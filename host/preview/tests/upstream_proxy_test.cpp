@@ -91,8 +91,8 @@ class ProxyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     auto started = SiteServer::start({{}, Upstream{"127.0.0.1", dev.port}, nullptr});
-    ASSERT_TRUE(started.ok()) << started.error;
-    site = std::move(*started.value);
+    ASSERT_TRUE(started.ok()) << started.error();
+    site = std::move(started.value());
     client = std::make_unique<httplib::Client>("127.0.0.1", site->port());
     client->set_read_timeout(10);
     client->set_url_encode(false);
@@ -165,9 +165,9 @@ TEST_F(ProxyTest, EventStreamsArePassedAsTheyComeNotWhenTheyEnd) {
 TEST(ProxyDown, AnUnreachableDevServerGivesAPageSayingSo) {
   const auto port = free_port();
   ASSERT_TRUE(port.ok());
-  auto started = SiteServer::start({{}, Upstream{"127.0.0.1", *port.value}, nullptr});
+  auto started = SiteServer::start({{}, Upstream{"127.0.0.1", port.value()}, nullptr});
   ASSERT_TRUE(started.ok());
-  httplib::Client client("127.0.0.1", (*started.value)->port());
+  httplib::Client client("127.0.0.1", started.value()->port());
   auto r = client.Get("/");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 502);

@@ -19,15 +19,15 @@ TEST(SiteFiles, TheSiteWithoutServiceFoldersExportsOrKeys) {
         "dist/index.html", "sub/exports/keep.txt"})
     TempHome::write(root / f, "x");
   auto files = site_files(root, true);
-  ASSERT_TRUE(files.ok()) << files.error;
-  EXPECT_EQ(*files.value, (std::vector<std::string>{"css", "css/a.css", "docs", "docs/manual.pdf",
-                                                    "img", "img/b.png", "index.html", "sub",
-                                                    "sub/exports", "sub/exports/keep.txt"}));
+  ASSERT_TRUE(files.ok()) << files.error();
+  EXPECT_EQ(files.value(), (std::vector<std::string>{"css", "css/a.css", "docs", "docs/manual.pdf",
+                                                     "img", "img/b.png", "index.html", "sub",
+                                                     "sub/exports", "sub/exports/keep.txt"}));
   // A build's own folder may hold a folder named "exports"; only the project's is the preview's.
   TempHome::write(root / "dist" / "exports" / "a.html", "x");
   auto built = site_files(root / "dist", false);
-  ASSERT_TRUE(built.ok()) << built.error;
-  EXPECT_EQ(*built.value, (std::vector<std::string>{"exports", "exports/a.html", "index.html"}));
+  ASSERT_TRUE(built.ok()) << built.error();
+  EXPECT_EQ(built.value(), (std::vector<std::string>{"exports", "exports/a.html", "index.html"}));
 }
 
 TEST(SiteFiles, NoIndexNothingToShow) {
@@ -35,7 +35,7 @@ TEST(SiteFiles, NoIndexNothingToShow) {
   TempHome::write(home.home() / "p" / "a.html", "x");
   auto files = site_files(home.home() / "p", true);
   ASSERT_FALSE(files.ok());
-  EXPECT_NE(files.error.find("index.html"), std::string::npos);
+  EXPECT_NE(files.error().find("index.html"), std::string::npos);
 }
 
 TEST(SiteFiles, BuildScriptAndOutputFolder) {
@@ -48,7 +48,7 @@ TEST(SiteFiles, BuildScriptAndOutputFolder) {
   EXPECT_FALSE(build_output(root).ok());
   TempHome::write(root / "out" / "index.html", "x");
   TempHome::write(root / "build" / "index.html", "x");
-  EXPECT_EQ(build_output(root).value->filename(), "build");
+  EXPECT_EQ(build_output(root).value().filename(), "build");
   TempHome::write(root / "package.json", R"({"scripts":{"dev":"vite"}})");
   EXPECT_FALSE(has_build_script(root));
 }

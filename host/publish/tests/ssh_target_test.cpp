@@ -50,10 +50,10 @@ TEST(SshTarget, RefusesWhatCouldChangeTheCommandOrLeaveTheHome) {
     t.update(c.change);
     auto r = ssh_target_from(t, home.home());
     if (c.error.empty()) {
-      EXPECT_TRUE(r.ok()) << t.dump() << " → " << r.error;
+      EXPECT_TRUE(r.ok()) << t.dump() << " → " << r.error();
     } else {
       ASSERT_FALSE(r.ok()) << t.dump();
-      EXPECT_NE(r.error.find(c.error), std::string::npos) << t.dump() << " → " << r.error;
+      EXPECT_NE(r.error().find(c.error), std::string::npos) << t.dump() << " → " << r.error();
     }
   }
 }
@@ -62,15 +62,15 @@ TEST(SshTarget, DefaultsAndTheRememberedForm) {
   TempHome home;
   auto r = ssh_target_from({{"host", " 10.0.0.5 "}, {"user", ""}, {"remotePath", "/var/www/a/"}},
                            home.home());
-  ASSERT_TRUE(r.ok()) << r.error;
-  EXPECT_EQ(r.value->user, "root");
-  EXPECT_EQ(r.value->port, 22);
-  EXPECT_EQ(r.value->remote_path, "/var/www/a");
-  EXPECT_EQ(known_hosts_name(*r.value), "10.0.0.5");
-  r.value->port = 2222;
-  EXPECT_EQ(known_hosts_name(*r.value), "[10.0.0.5]:2222");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r.value().user, "root");
+  EXPECT_EQ(r.value().port, 22);
+  EXPECT_EQ(r.value().remote_path, "/var/www/a");
+  EXPECT_EQ(known_hosts_name(r.value()), "10.0.0.5");
+  r.value().port = 2222;
+  EXPECT_EQ(known_hosts_name(r.value()), "[10.0.0.5]:2222");
   EXPECT_EQ(
-      ssh_target_json(*r.value),
+      ssh_target_json(r.value()),
       json({{"host", "10.0.0.5"}, {"user", "root"}, {"port", 2222}, {"remotePath", "/var/www/a"}}));
 }
 
@@ -82,11 +82,11 @@ TEST(SshTarget, NoPasswordEverReachesSshAndHostKeysAreNeverTakenOnTheWay) {
                             {"password", "hunter22"},
                             {"keyPath", (home.home() / "my keys" / "100%.key").string()}},
                            home.home());
-  ASSERT_TRUE(r.ok()) << r.error;
+  ASSERT_TRUE(r.ok()) << r.error();
   const std::string config =
-      ssh_config_text(*r.value, home.home(), home.home() / ".ssh" / "known_hosts");
+      ssh_config_text(r.value(), home.home(), home.home() / ".ssh" / "known_hosts");
   EXPECT_EQ(config.find("hunter22"), std::string::npos);
-  EXPECT_EQ(ssh_target_json(*r.value).dump().find("hunter22"), std::string::npos);
+  EXPECT_EQ(ssh_target_json(r.value()).dump().find("hunter22"), std::string::npos);
   for (const char* line :
        {"StrictHostKeyChecking yes", "BatchMode yes", "PasswordAuthentication no",
         "KbdInteractiveAuthentication no", "IdentitiesOnly yes"})

@@ -68,8 +68,8 @@ class SshdPublish : public ::testing::Test {
     json t = target_json(remote);
     t.update(extra);
     auto r = ssh_target_from(t, home_.home());
-    EXPECT_TRUE(r.ok()) << r.error;
-    return r.value.value_or(SshTarget{});
+    EXPECT_TRUE(r.ok()) << r.error();
+    return r.ok() ? r.value() : SshTarget{};
   }
   PublishOutcome publish(const SshTarget& t, std::vector<Progress>* seen = nullptr,
                          PublisherSettings settings = {}) {
@@ -144,15 +144,15 @@ TEST_F(SshdPublish, AnUnknownHostKeyIsAskedAboutNeverTaken) {
   StopSignal stop;
   SshPublisher publisher(home_.home());
   auto keys = publisher.scan(t, stop);
-  ASSERT_TRUE(keys.ok()) << keys.error;
-  ASSERT_FALSE(keys.value->fingerprints.empty());
+  ASSERT_TRUE(keys.ok()) << keys.error();
+  ASSERT_FALSE(keys.value().fingerprints.empty());
   agent::CommandOutcome expected = agent::run_program(
       {"ssh-keygen", "-l", "-f", (home_.outside() / "sshd" / "host_ed25519.pub").string()},
       home_.home(), {}, [](std::string_view) {}, stop);
   const std::string fp =
-      keys.value->fingerprints[0].substr(0, keys.value->fingerprints[0].find(' '));
+      keys.value().fingerprints[0].substr(0, keys.value().fingerprints[0].find(' '));
   EXPECT_NE(expected.output.find(fp), std::string::npos) << expected.output;
-  ASSERT_TRUE(publisher.trust(*keys.value).ok());
+  ASSERT_TRUE(publisher.trust(keys.value()).ok());
   auto again = publish(t);
   EXPECT_EQ(again.end, PublishOutcome::End::done) << again.text;
 }
