@@ -22,7 +22,9 @@ json npx(const char* package, std::vector<std::string> extra = {}) {
   return {{"command", "npx"}, {"args", args}};
 }
 
-// What a fresh data folder starts with: well-known servers that `npx` fetches and runs.
+// What a fresh data folder starts with: well-known servers that `npx` fetches and runs. Each is
+// pinned to a release, so a connector runs the code it was tried with rather than whatever was
+// published last.
 json shipped() {
   auto entry = [](const char* id, const char* title, const char* about, json run) {
     run["id"] = id;
@@ -31,21 +33,21 @@ json shipped() {
     return run;
   };
   json figma = entry("figma-token", "Figma", "Макеты и стили из файлов Figma по ссылке",
-                     npx("figma-developer-mcp", {"--stdio"}));
+                     npx("figma-developer-mcp@0.13.2", {"--stdio"}));
   figma["auth"] = "token";
   figma["tokenEnv"] = "FIGMA_API_KEY";
   figma["help"] = "https://help.figma.com/hc/articles/8085703771159";
   json github = entry("github", "GitHub", "Репозитории, задачи и запросы на слияние",
-                      npx("@modelcontextprotocol/server-github"));
+                      npx("@modelcontextprotocol/server-github@2025.4.8"));
   github["auth"] = "token";
   github["tokenEnv"] = "GITHUB_PERSONAL_ACCESS_TOKEN";
   github["help"] = "https://github.com/settings/tokens";
   return json::array({
       figma,
       entry("playwright", "Браузер", "Открывает страницы, нажимает и делает снимки экрана",
-            npx("@playwright/mcp")),
+            npx("@playwright/mcp@0.0.86")),
       entry("context7", "Context7", "Свежая документация библиотек и фреймворков",
-            npx("@upstash/context7-mcp")),
+            npx("@upstash/context7-mcp@4.1.1")),
       github,
   });
 }

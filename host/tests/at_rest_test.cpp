@@ -138,7 +138,7 @@ TEST_F(AtRestStore, NoPlainTextOfAConversationReachesTheDisk) {
   // The next run finds the key in the keychain and reads what the last one sealed.
   AtRest again(keychain);
   ConversationStore store(folder, again);
-  json entries = *store.entries(kProject, "c1").value;
+  json entries = store.entries(kProject, "c1").value();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0]["text"], kPhrase);
   EXPECT_EQ(store.find(kProject, "c1")->title, "Про жирафа");
@@ -151,7 +151,7 @@ TEST_F(AtRestStore, AnOlderPlainFileIsReadAndSealedAtOnce) {
   Keychain keychain;
   AtRest at_rest(keychain);
   ConversationStore store(folder, at_rest);
-  json entries = *store.entries(kProject, "c1").value;
+  json entries = store.entries(kProject, "c1").value();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0]["text"], kPhrase);
   EXPECT_TRUE(files_holding(data, kPhrase).empty()) << "sealed when read, before any change";

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "base/atomic_file.h"
+#include "base/fields.h"
 #include "base/notice.h"
 #include "base/version.h"
 

@@ -1,5 +1,6 @@
 #include "workspace/apps.h"
 
+#include "base/fields.h"
 #include "base/notice.h"
 #include "base/paths.h"
 #include "workspace/clipboard.h"

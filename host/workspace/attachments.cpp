@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/atomic_file.h"
+#include "base/fields.h"
 #include "base/notice.h"
 #include "base/text.h"
 #include "workspace/confine.h"

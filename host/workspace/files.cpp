@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "base/atomic_file.h"
+#include "base/fields.h"
 #include "base/notice.h"
 #include "base/text.h"
 #include "workspace/confine.h"

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "base/atomic_file.h"
+#include "base/fields.h"
 #include "base/log.h"
 #include "workspace/env_file.h"
 #include "workspace/gitignore.h"
@@ -138,7 +139,7 @@ Handlers KeysModule::handlers() {
     worker_.post([this, name = text_field(m, "name")] { reveal(name); });
   };
   return {
-      {"shell.envWatch", [](const json& m) { watch(m.value("on", false) == true); }},
+      {"shell.envWatch", [this](const json& m) { watch(m.value("on", false) == true); }},
       {"shell.envReveal", show_value},
       {"revealSecret", show_value},
       {"shell.envSet",

@@ -1,5 +1,6 @@
 #include "workspace/project_delete.h"
 
+#include "base/fields.h"
 #include "core/service_rules.h"
 #include "workspace/conversations.h"
 #include "workspace/history_module.h"

@@ -2,6 +2,7 @@
 // which the model calls its tool, and servers that crash, hang or answer garbage.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 
 #include "agent/agent_module.h"
@@ -168,6 +169,25 @@ TEST_F(ConnectorTurn, CheckReallyStartsTheServer) {
   EXPECT_NE(note.value().find("Соединение работает"), std::string::npos);
   EXPECT_NE(note.value().find("echo"), std::string::npos);
   EXPECT_EQ(connectors->items().at(0)["state"], "ready");
+}
+
+// A fresh data folder's catalogue runs each `npx` package at a fixed release.
+TEST(Connectors, ShippedEntriesArePinnedToAVersion) {
+  TempFolder tmp;
+  FakeNative native;
+  Connectors connectors(tmp.path(), native);
+  ASSERT_FALSE(connectors.items().empty());  // writes the catalogue a user may extend
+  const json shipped = read_json_or(tmp.path() / "connectors.json", json())["items"];
+  int pinned = 0;
+  for (const json& e : shipped) {
+    if (e["command"] != "npx") continue;
+    const std::string package = e["args"].at(1);
+    const auto at = package.rfind('@');
+    ASSERT_TRUE(at != std::string::npos && at > 0) << package;
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(package[at + 1]))) << package;
+    ++pinned;
+  }
+  EXPECT_GT(pinned, 0);
 }
 
 }  // namespace
