@@ -43,18 +43,30 @@ more();
       if (m.type !== 'shell.serverLog' || typeof m.text !== 'string') return;
       if (m.reset) b.resetBytes = new TextEncoder().encode(m.text).length;
       else b.logBytes += m.text.length;
+      if (!b.endAt && m.text.includes('КОНЕЦ-ПОТОКА')) b.endAt = performance.now();
     });
     return true;
   })()`);
-  const started = Date.now();
   await pageHost(app, { type: 'preview' });
+  // The starting preview takes the pane; the user comes back to the Terminal view to read the log.
+  await app.waitSent((m) => m.type === 'shell.serverWatch' && m.on === false, 30000);
+  await app.page.click('#viewSeg [data-view="terminal"]');
   await app.page.waitFor(`[...document.querySelectorAll('#ttabs .ttab')].some((t) => t.textContent.startsWith('Сервер'))`, 60000);
   await app.page.eval(`[...document.querySelectorAll('#ttabs .ttab')].find((t) => t.textContent.startsWith('Сервер')).click()`);
-  await app.page.waitFor(`[...document.querySelectorAll('#terms .server-tab .xterm-rows > div')].some((r) => r.textContent.includes('КОНЕЦ-ПОТОКА'))`, 600000);
-  const shownAfter = (Date.now() - started) / 1000;
+  await app.page.waitFor('bench.endAt > 0', 600000);
   const flood = JSON.parse(await app.page.eval(`(cancelAnimationFrame(bench.raf), JSON.stringify(bench))`));
+  const reachedAfter = (flood.endAt - flood.start) / 1000;
+  // The server answers once the flood is written, and the page takes the pane again: back in the
+  // Terminal view, the last line shows.
+  await app.page.waitFor(`document.getElementById('frame').src.startsWith('http://127.0.0.1:')`, 60000);
+  await app.page.waitFor(`!document.querySelector('#viewSeg [data-view="terminal"]').classList.contains('on')`, 30000);
+  await app.page.click('#viewSeg [data-view="terminal"]');
+  const back = Date.now();
+  await app.page.waitFor(`[...document.querySelectorAll('#terms .server-tab .xterm-rows > div')].some((r) => r.textContent.includes('КОНЕЦ-ПОТОКА'))`, 60000);
+  const shownAfter = (Date.now() - back) / 1000;
 
   // A watcher that comes back gets only what the host keeps.
+  await app.page.eval('(bench.resetBytes = 0, true)');
   await app.page.click('#viewSeg [data-view="code"]');
   await app.waitSent((m) => m.type === 'shell.serverWatch' && m.on === false);
   await app.page.click('#viewSeg [data-view="terminal"]');
@@ -62,7 +74,8 @@ more();
   const again = JSON.parse(await app.page.eval('JSON.stringify(bench)'));
   const longest = flood.long.length ? Math.max(...flood.long) : 0;
   console.log(`log of ${megabytes} MB from a dev server`);
-  console.log(`  last line on screen after ${shownAfter.toFixed(1)} s; ${(flood.logBytes / 1048576).toFixed(1)} MB streamed to the page`);
+  console.log(`  last line at the page after ${reachedAfter.toFixed(1)} s; ${(flood.logBytes / 1048576).toFixed(1)} MB streamed to the page`);
+  console.log(`  back in the Terminal view, last line on screen after ${shownAfter.toFixed(1)} s`);
   console.log(`  longest gap between frames ${flood.gaps.toFixed(0)} ms; ${flood.long.length} long tasks, longest ${longest.toFixed(0)} ms`);
   console.log(`  a returning watcher gets ${(again.resetBytes / 1024).toFixed(1)} KB`);
 } finally {

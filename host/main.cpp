@@ -138,9 +138,11 @@ int main() {
   router.add(*agent);
   // "Исправить агентом" becomes a task in the conversation on screen, as if typed there.
   zhost::publish::PublishModule publishing(
-      out, workspace, data / "publish.json", [&router](const std::string& task) {
+      out, workspace, data / "publish.json",
+      [&router](const std::string& task) {
         router.line(zhost::json{{"type", "send"}, {"text", task}, {"mode", "agent"}}.dump());
-      });
+      },
+      zhost::publish::publish_settings(data / "settings.json"));
   router.add(publishing);
 
   workspace.attach(router.modules());

@@ -298,4 +298,16 @@ void PublishModule::remember(const std::string& project_id, const json& fields) 
     log_line("публикация: не сохранено: " + s.error());
 }
 
+PublishSettings publish_settings(const std::filesystem::path& settings_file) {
+  PublishSettings settings;
+  const json s = read_json_or(settings_file, json::object());
+  if (!s.is_object()) return settings;
+  if (s.contains("publishZone") && s["publishZone"].is_string() &&
+      !s["publishZone"].get<std::string>().empty())
+    settings.zone = s["publishZone"];
+  if (s.contains("publishServerIp") && s["publishServerIp"].is_string())
+    settings.ip = s["publishServerIp"];
+  return settings;
+}
+
 }  // namespace zhost::publish

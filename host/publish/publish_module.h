@@ -18,12 +18,18 @@
 
 namespace zhost::publish {
 
+inline constexpr const char* kDefaultZone = "zezodo.app";
+
 struct PublishSettings {
-  std::string zone = "zezodo.app";  // the maker's publishing zone
+  std::string zone = kDefaultZone;  // the maker's publishing zone
   std::string ip;                   // the maker's server for own domains; none without the service
   PublisherSettings publisher;
   std::chrono::milliseconds site_check_limit{std::chrono::seconds(5)};
 };
+
+// The maker's zone and server from settings.json of the data folder (`publishZone`,
+// `publishServerIp`), else the built-in zone and no server.
+PublishSettings publish_settings(const std::filesystem::path& settings_file);
 
 class PublishModule : public Module {
  public:

@@ -11,6 +11,8 @@
 #include <mach-o/dyld.h>
 #endif
 
+#include "update/package_check.h"
+
 extern char** environ;
 
 namespace zhost::update {
@@ -64,7 +66,7 @@ std::optional<fs::path> self_contained_folder() {
   return folder;
 }
 
-Status replace_folder(const fs::path& folder, const fs::path& package) {
+Status replace_folder(const fs::path& folder, const fs::path& package, const std::string& version) {
   std::error_code ec;
   fs::path staging = folder.parent_path() / ("." + folder.filename().string() + ".new");
   fs::remove_all(staging, ec);
@@ -74,6 +76,10 @@ Status replace_folder(const fs::path& folder, const fs::path& package) {
   if (!unpacked.ok()) {
     cleanup();
     return unpacked;
+  }
+  if (Status named = check_version(staging, version); !named.ok()) {
+    cleanup();
+    return named;
   }
   // The new folder must be a whole application, and stay updatable from inside.
   for (const char* file : {"zorevo-ri", "zezodo-host", kMarker}) {

@@ -10,6 +10,17 @@ std::string text(const json& o, const char* key) {
   return o.contains(key) && o[key].is_string() ? o[key].get<std::string>() : "";
 }
 
+// 64 hex digits, in lower case.
+std::string sha256_of(const json& p) {
+  std::string hex = text(p, "sha256");
+  if (hex.size() != 64) return "";
+  for (char& c : hex) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return "";
+  }
+  return hex;
+}
+
 bool web_address(const std::string& url) {
   return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0;
 }
@@ -19,15 +30,17 @@ bool web_address(const std::string& url) {
 Result<Release> parse_manifest(const std::string& body, const std::string& platform_key) {
   json m = json::parse(body, nullptr, false);
   if (!m.is_object()) return fail("манифест обновлений повреждён");
-  Release r{text(m, "version"), text(m, "date"), text(m, "notes"), text(m, "url"), std::nullopt};
+  Release r{text(m, "version"), text(m, "date"), text(m, "notes"),
+            text(m, "url"),     std::nullopt,    m.value("important", json(false)) == true,
+            text(m, "banner")};
   if (!compare_versions(r.version, r.version)) return fail("в манифесте нет номера версии");
   if (!r.page.empty() && !web_address(r.page)) r.page.clear();
   if (m.contains("packages") && m["packages"].is_object() && m["packages"].contains(platform_key)) {
     const json& p = m["packages"][platform_key];
     if (p.is_object() && web_address(text(p, "url"))) {
-      r.package =
-          Package{text(p, "url"),
-                  p.value("size", json(0)).is_number_integer() ? p["size"].get<long long>() : 0};
+      const json size = p.value("size", json(0));  // a package may give none
+      r.package = Package{text(p, "url"), size.is_number_integer() ? size.get<long long>() : 0,
+                          sha256_of(p)};
     }
   }
   return r;
@@ -48,6 +61,11 @@ json update_info(const Release& r, const std::string& running) {
   std::string url = !r.page.empty() ? r.page : r.package ? r.package->url : "";
   if (!url.empty()) info["url"] = url;
   return info;
+}
+
+std::optional<json> update_banner(const Release& r, const std::string& running) {
+  if (!r.important || compare_versions(r.version, running).value_or(0) <= 0) return std::nullopt;
+  return json{{"type", "updateBanner"}, {"text", r.banner}, {"show", true}};
 }
 
 }  // namespace zhost::update

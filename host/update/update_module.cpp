@@ -9,6 +9,7 @@
 #include "update/app_folder.h"
 #include "update/fetch.h"
 #include "update/minisign.h"
+#include "update/package_check.h"
 
 namespace zhost::update {
 
@@ -73,6 +74,11 @@ Handlers UpdateModule::handlers() {
        }},
       {"update.prepare", [this](const json&) { worker_.post([this] { prepare(); }); }},
       {"update.install", [this](const json&) { worker_.post([this] { install(); }); }},
+      // "Обновить" in the chat's banner: the window runs the same install as its own button.
+      {"updateNow",
+       [this](const json&) {
+         out_.send({{"type", "shell.selfUpdate"}});
+       }},
   };
 }
 
@@ -102,6 +108,10 @@ void UpdateModule::check(bool silent) {
   info["type"] = "shell.updateInfo";
   info["silent"] = silent;
   out_.send(info);
+  // The banner comes with the start-up check only: a requested check shows its own answer.
+  if (silent && release.ok()) {
+    if (auto banner = update_banner(release.value(), app_version())) out_.send(*banner);
+  }
 }
 
 void UpdateModule::install_event(json fields) {
@@ -116,6 +126,8 @@ void UpdateModule::prepare() {
   json info = update_info(release.value(), app_version());
   if (info["state"] != "available" || !release.value().package)
     return install_event({{"event", "none"}});
+  if (Status p = pinned(*release.value().package); !p.ok())
+    return install_event({{"event", "failed"}, {"error", p.error()}});
   prepared_ = release.value();
   install_event({{"event", "found"}, {"version", prepared_->version}});
 }
@@ -153,6 +165,10 @@ void UpdateModule::install() {
     return fail(got.error());
   }
   install_event({{"event", "finished"}});
+  if (Status matches = check_download(file, package); !matches.ok()) {
+    remove_download();
+    return fail("пакет обновления: " + matches.error());
+  }
   auto signature = fetch_text(package.url + ".minisig", kSignatureLimit);
   std::ifstream in(file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -162,7 +178,7 @@ void UpdateModule::install() {
     remove_download();
     return fail("пакет обновления: " + checked.error());
   }
-  Status replaced = replace_folder(*folder, file);
+  Status replaced = replace_folder(*folder, file, version);
   remove_download();
   if (!replaced.ok()) return fail(replaced.error());
   log_line("обновление: установлена версия " + version);

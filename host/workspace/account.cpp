@@ -100,10 +100,6 @@ Handlers AccountModule::handlers() {
          worker_.post(
              [this] { notice_error(out_, with_no_service("Форум поддержки недоступен.")); });
        }},
-      {"updateNow",
-       [this](const json&) {
-         worker_.post([this] { notice_error(out_, with_no_service("Обновление недоступно.")); });
-       }},
       {"webInbox.refresh",
        [this](const json&) {
          worker_.post([this] { out_.send({{"type", "webInbox"}, {"items", json::array()}}); });

@@ -10,7 +10,9 @@ namespace zr::shell {
 using nlohmann::json;
 
 QtFacilities::QtFacilities(QWidget* window, std::function<void()> before_relaunch)
-    : window_(window), before_relaunch_(std::move(before_relaunch)) {}
+    : window_(window),
+      before_relaunch_(std::move(before_relaunch)),
+      executable_(QCoreApplication::applicationFilePath()) {}
 
 namespace {
 
@@ -60,7 +62,7 @@ void QtFacilities::open_dialog(const json& options, Done done) {
 
 void QtFacilities::relaunch(Done done) {
   if (before_relaunch_) before_relaunch_();
-  const bool started = QProcess::startDetached(QCoreApplication::applicationFilePath(), {});
+  const bool started = QProcess::startDetached(executable_, {});
   if (!started) return done(fail("не удалось перезапустить приложение"));
   done(json(nullptr));
   QCoreApplication::exit(0);

@@ -2,6 +2,7 @@
 // Dialogs and relaunch for the page.
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -20,6 +21,9 @@ class QtFacilities : public Facilities {
  private:
   QPointer<QWidget> window_;
   std::function<void()> before_relaunch_;
+  // Taken at start: after an update has replaced the application's folder, the running file's
+  // own path names the old folder, which is gone.
+  QString executable_;
 };
 
 }  // namespace zr::shell

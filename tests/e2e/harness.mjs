@@ -161,7 +161,9 @@ const inChat = (expression) => `(() => {
 // one); env: extra environment; frontendDir: serve the pages from this folder instead of the
 // compiled-in copy; buildDir: where bin/zorevo-ri is (default build/); args: extra arguments;
 // keychain: false runs the real host without the private Secret Service it otherwise gets, as a
-// desktop user has one.
+// desktop user has one;
+// selfContained: the run's folder is marked as an application folder that updates itself (give
+// `home` outside it, since an update replaces the whole folder).
 export async function startApp(options = {}) {
   // ZR_E2E_BUILD_DIR and ZR_E2E_FRONTEND_DIR point a whole run at another build or at the pages
   // on disk.
@@ -208,6 +210,8 @@ export async function startApp(options = {}) {
     writeFileSync(join(dir, 'zezodo-host'), `#!/bin/sh\n${options.hostScript}\n`);
     chmodSync(join(dir, 'zezodo-host'), 0o755);
   }
+
+  if (options.selfContained) writeFileSync(join(dir, 'update-in-place'), '');
 
   const port = await freePort();
   env.QTWEBENGINE_REMOTE_DEBUGGING = `127.0.0.1:${port}`;

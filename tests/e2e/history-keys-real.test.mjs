@@ -126,11 +126,9 @@ test('a key added in the Keys tab lands in .env (owner only) and the keychain', 
   }
 });
 
-// Known open: the tab shows the host's own first line of the run but not yet the server's
-// output; kept running so the fix shows here.
-test('the server log of a real `npm run dev` streams into the server tab', {
-  todo: 'the dev server\'s own output does not reach the server tab yet',
-}, async () => {
+// The log is streamed only while the Terminal view shows: the preview takes the pane once the
+// server answers, and coming back to the Terminal view brings what was written meanwhile.
+test('the server log of a real `npm run dev` streams into the server tab', async () => {
   const app = await startWithRealHost();
   try {
     const site = join(app.home, 'Zezodo', 'Дев');
@@ -147,6 +145,9 @@ http.createServer((q, r) => { console.log('запрос ' + q.url); r.end('<h1>d
     await app.waitSent((m) => m.type === 'shell.serverWatch' && m.on === true);
     await pageHost(app, { type: 'preview' });
     await app.page.waitFor(`[...document.querySelectorAll('#ttabs .ttab')].some((t) => /^Сервер :\\d+$/.test(t.textContent))`, 30000);
+    await app.page.waitFor(`document.getElementById('frame').src.startsWith('http://127.0.0.1:')`, 30000);
+    await app.waitSent((m) => m.type === 'shell.serverWatch' && m.on === false, 15000);
+    await app.page.click('#viewSeg [data-view="terminal"]');
     await app.page.eval(`[...document.querySelectorAll('#ttabs .ttab')].find((t) => t.textContent.startsWith('Сервер')).click()`);
     const text = `[...document.querySelectorAll('#terms .server-tab .xterm-rows > div')].map((r) => r.textContent).join('\\n')`;
     await app.page.waitFor(`/готов <b>на<\\/b> порту \\d+/.test(${text})`, 30000);
@@ -154,7 +155,7 @@ http.createServer((q, r) => { console.log('запрос ' + q.url); r.end('<h1>d
     assert.match(status, /^Сервер предпросмотра · порт \d+ · PID \d+$/);
     // Lines written while watched stream in.
     const port = status.match(/порт (\d+)/)[1];
-    await fetch(`http://127.0.0.1:${port}/живой`).catch(() => {});
+    assert.equal(await fetch(`http://127.0.0.1:${port}/живой`).then((r) => r.status), 200);
     await app.page.waitFor(`(${text}).includes('запрос /%D0%B6%D0%B8%D0%B2%D0%BE%D0%B9')`, 15000);
     assert.equal(await app.page.eval(`document.querySelectorAll('#terms .server-tab b').length`), 0);
     // Stopping is the user's: the bar says so.

@@ -5,37 +5,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { createHash, generateKeyPairSync, randomBytes, sign } from 'node:crypto';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { repoRoot } from './harness.mjs';
+import { minisign, minisignKey } from './minisign.mjs';
 
 const hostBinary = join(process.env.ZR_E2E_BUILD_DIR || join(repoRoot, 'build'), 'bin', 'zezodo-host');
-
-function minisignKey() {
-  const { publicKey, privateKey } = generateKeyPairSync('ed25519');
-  const raw = publicKey.export({ format: 'der', type: 'spki' }).subarray(-32);
-  const id = randomBytes(8);
-  return { id, privateKey, publicLine: Buffer.concat([Buffer.from('Ed'), id, raw]).toString('base64') };
-}
-
-// "untrusted comment", "Ed" + key id + signature, "trusted comment", global signature.
-function minisign(data, key, { prehashed = false } = {}) {
-  const message = prehashed ? createHash('blake2b512').update(data).digest() : Buffer.from(data);
-  const signature = sign(null, message, key.privateKey);
-  const trusted = `timestamp:${Math.floor(Date.now() / 1000)}\tfile:studio-update.json`;
-  const global = sign(null, Buffer.concat([signature, Buffer.from(trusted)]), key.privateKey);
-  return [
-    'untrusted comment: signature from a test key',
-    Buffer.concat([Buffer.from(prehashed ? 'ED' : 'Ed'), key.id, signature]).toString('base64'),
-    `trusted comment: ${trusted}`,
-    global.toString('base64'),
-    '',
-  ].join('\n');
-}
 
 function startHost(home) {
   const child = spawn(hostBinary, [], {
