@@ -34,8 +34,11 @@ bool Module::handle(const json& message) {
 void Router::add(Module& module) {
   for (auto& [type, handler] : module.handlers()) {
     auto& taken = handlers_[type];
-    if (!taken.empty() && !broadcast(type))
-      throw std::logic_error("тип сообщения «" + type + "» обрабатывают два модуля");
+    if (!taken.empty() && !broadcast(type)) {
+      const std::string text = "тип сообщения «" + type + "» обрабатывают два модуля";
+      log_line("запуск: " + text);
+      throw std::logic_error(text);
+    }
     taken.push_back(std::move(handler));
   }
   modules_.push_back(&module);

@@ -67,7 +67,13 @@ test('start-up order, routing by conversation, restore and side effects', async 
     ]);
     assert.deepEqual(await app.page.eval('window.seen'), [['usage', '12%'], ['file', 'src/a.js']]);
 
-    // The same conversation again: with content in its feed it stays live and only scrolls.
+    // The same conversation again: with content in its feed it stays live and only scrolls. The
+    // chat tells the window what its feed shows; the probe standing in for it says so here, and
+    // the test waits until the window has heard it.
+    const shows = async (on) => {
+      await app.chat.eval(`(parent.postMessage({ __zezodo: 'thread', on: ${on} }, '*'), 1)`);
+      await app.page.waitFor(withModule('chat-link.js', `m.chatHasThread() === ${on}`));
+    };
     await settle(app, 'A');
     await app.chat.eval(`(() => {
       window.got.length = 0;
@@ -79,12 +85,15 @@ test('start-up order, routing by conversation, restore and side effects', async 
       log.scrollTop = 0;
       return 1;
     })()`);
+    await shows(true);
     await app.host.send({ type: 'restore', sid: 'A', busy: true, entries: [e('a')] });
     await app.host.send({ type: 'restore', sid: 'A', entries: [e('a')] });
     await app.host.send({ type: 'note', text: 'после' });
     await app.chat.waitFor("window.got.some((g) => g.data.text === 'после')");
-    assert.deepEqual(await app.chat.eval(got), [{ type: 'busy', on: true, sid: 'A' }, { type: 'note', text: 'после' }]);
-    await app.chat.waitFor("(() => { const l = document.getElementById('log'); return l.scrollTop + l.clientHeight >= l.scrollHeight - 1; })()");
+    // Each restore of the conversation on screen asks the chat to follow its feed to the end
+    // (the chat's own scrolling is tested with the real chat).
+    const toEnd = { __zezodo: 'scrollEnd' };
+    assert.deepEqual(await app.chat.eval(got), [{ type: 'busy', on: true, sid: 'A' }, toEnd, toEnd, { type: 'note', text: 'после' }]);
 
     // Only the start tiles in the feed: the conversation is shown from its entries.
     await app.chat.eval(`(() => {
@@ -94,6 +103,7 @@ test('start-up order, routing by conversation, restore and side effects', async 
       const start = document.createElement('div'); start.className = 'start'; log.appendChild(start);
       return 1;
     })()`);
+    await shows(false);
     await app.host.send({ type: 'restore', sid: 'A', busy: false, entries: [e('a')] });
     await app.chat.waitFor('window.got.length > 0');
     assert.deepEqual(await app.chat.eval(got), [{ type: 'restore', sid: 'A', busy: false, entries: [e('a')] }]);
