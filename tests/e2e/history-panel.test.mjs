@@ -52,7 +52,13 @@ test('versions, files, diffs, refreshes and restoring in the history panel', asy
   const app = await startApp({ buildDir });
   try {
     await app.host.waitFor(ofType('shell.ready'), 15000);
-    await app.page.click('#vcsBtn');
+    // The top bar may still be settling at start, and a press can miss it: press again while the
+    // panel is neither open nor asking the host.
+    for (let i = 0; i < 5; i += 1) {
+      await app.page.click('#vcsBtn');
+      const asked = await app.host.waitFor(ofType('vcs.open'), 4000).catch(() => null);
+      if (asked || (await look(app)).open) break;
+    }
     await app.host.waitFor(ofType('vcs.open'));
     await app.host.send({ type: 'shell.vcs', project: 'site', storage: 'zezodo', signedIn: true, versions: [] });
     await until(app, `s.open && s.empty`);
@@ -138,7 +144,13 @@ test('the storage form: the token field, asking before leaving the server, error
   const app = await startApp({ buildDir });
   try {
     await app.host.waitFor(ofType('shell.ready'), 15000);
-    await app.page.click('#vcsBtn');
+    // The top bar may still be settling at start, and a press can miss it: press again while the
+    // panel is neither open nor asking the host.
+    for (let i = 0; i < 5; i += 1) {
+      await app.page.click('#vcsBtn');
+      const asked = await app.host.waitFor(ofType('vcs.open'), 4000).catch(() => null);
+      if (asked || (await look(app)).open) break;
+    }
     await app.host.waitFor(ofType('vcs.open'));
     const server = { type: 'shell.vcs', project: 'site', storage: 'zezodo', signedIn: true, versions: VERSIONS, unsent: true };
     await app.host.send(server);
