@@ -5,8 +5,6 @@
 // `updateManifestUrl` and `updatePublicKey`, with the maker's values compiled in.
 
 #include <filesystem>
-#include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 
