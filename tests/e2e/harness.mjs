@@ -301,11 +301,24 @@ function inputHelpers(cdp) {
       let x = target?.x;
       let y = target?.y;
       if (typeof target === 'string') {
-        const { result } = await cdp.Runtime.evaluate({
-          expression: `(() => { const r = document.querySelector(${JSON.stringify(target)}).getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`,
-          returnByValue: true,
-        });
-        [x, y] = result.value;
+        // The window may still be settling into its size: wait until the element's centre
+        // really hits the element, then press there.
+        const probe = `(() => {
+          const el = document.querySelector(${JSON.stringify(target)});
+          const r = el.getBoundingClientRect();
+          const [cx, cy] = [r.x + r.width / 2, r.y + r.height / 2];
+          const hit = document.elementFromPoint(cx, cy);
+          return [cx, cy, !!hit && (el === hit || el.contains(hit))];
+        })()`;
+        const end = Date.now() + 5000;
+        for (;;) {
+          const { result, exceptionDetails } = await cdp.Runtime.evaluate({ expression: probe, returnByValue: true });
+          if (exceptionDetails) throw new Error(`no element ${target} to click`);
+          let hits;
+          [x, y, hits] = result.value;
+          if (hits || Date.now() > end) break;
+          await new Promise((r) => setTimeout(r, 50));
+        }
       }
       for (const type of ['mousePressed', 'mouseReleased']) {
         await cdp.Input.dispatchMouseEvent({ type, x, y, button: 'left', clickCount: 1 });

@@ -106,8 +106,7 @@ test('a key added in the Keys tab lands in .env (owner only) and the keychain', 
     await app.page.click('#v-env .env-head .btn');
     await app.page.eval(`(document.getElementById('envName').value = 'stripe_key', document.getElementById('envValue').value = 'sk-live-<тест>', true)`);
     await app.page.click('#envForm .btn.primary');
-    // The first write to a fresh keychain can take a while on a loaded machine.
-    await app.page.waitFor(`[...document.querySelectorAll('#envRows .env-row .env-chip')].some((c) => c.textContent === 'копия в связке')`, 45000);
+    await app.page.waitFor(`[...document.querySelectorAll('#envRows .env-row .env-chip')].some((c) => c.textContent === 'копия в связке')`, 20000);
     const env = join(site, '.env');
     assert.equal(readFileSync(env, 'utf8'), 'STRIPE_KEY=sk-live-<тест>\n');
     assert.equal(statSync(env).mode & 0o777, 0o600);
