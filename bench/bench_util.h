@@ -1,5 +1,5 @@
 #pragma once
-// What the benchmarks share: a temporary home, a Platform that only counts, process CPU time.
+// What the benchmarks share: a Platform that only counts, process CPU time.
 
 #include <sys/resource.h>
 
@@ -13,24 +13,6 @@
 #include "core/platform.h"
 
 namespace zr::bench {
-
-// A temporary HOME, removed at the end.
-class Home {
- public:
-  Home() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zr-bench-XXXXXX").string();
-    path_ = std::filesystem::canonical(::mkdtemp(pattern.data()));
-    ::setenv("HOME", path_.c_str(), 1);
-  }
-  ~Home() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // CPU time (user and system) this process has used so far, children not included.
 inline double cpu_seconds() {

@@ -7,8 +7,10 @@
 #include <thread>
 
 #include "bench_util.h"
+#include "core/base64.h"
 #include "core/pty.h"
-#include "probes.h"
+#include "testing/probes.h"
+#include "testing/temp_home.h"
 
 namespace fs = std::filesystem;
 using namespace zr;
@@ -16,14 +18,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using zr::testing::base64_decode;
-
 // Counts output bytes and watches for a marker line, as a page listener would.
 class Listener : public bench::QuietPlatform {
  public:
   void emit(const std::string&, const nlohmann::json& payload) override {
     if (!payload.contains("data")) return;
-    const std::string bytes = base64_decode(payload.at("data").get<std::string>());
+    const std::string bytes = zr::base64_decode(payload.at("data").get<std::string>()).value();
     std::lock_guard lock(mutex_);
     received_ += bytes.size();
     ++events_;
@@ -72,9 +72,9 @@ double run(Terms& terms, Listener& listener, std::uint32_t id, const std::string
 
 int main(int argc, char** argv) {
   const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
-  bench::Home home;
+  testing::TempHome home;
   ::setenv("SHELL", "/bin/sh", 1);
-  const fs::path file = home.path() / "big.txt";
+  const fs::path file = home.home() / "big.txt";
   {
     std::ofstream out(file);
     const std::string line = "0123456789 abcdefghijklmnopqrstuvwxyz ЁЖИКВТУМАНЕ ёжиквтумане\n";
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
 
   Listener listener;
   Terms terms;
-  auto id = terms.open(listener, home.path().string(), 120, 40);
+  auto id = terms.open(listener, home.home().string(), 120, 40);
   if (!id) {
     std::printf("pty_open failed: %s\n", id.error().c_str());
     return 1;

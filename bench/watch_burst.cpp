@@ -11,7 +11,8 @@
 
 #include "bench_util.h"
 #include "core/tree_watch.h"
-#include "probes.h"
+#include "testing/probes.h"
+#include "testing/temp_home.h"
 
 namespace fs = std::filesystem;
 using namespace zr;
@@ -116,10 +117,10 @@ int main(int argc, char** argv) {
   const int files = argc > 1 ? std::atoi(argv[1]) : 10'000;
   const int folders = argc > 2 ? std::atoi(argv[2]) : 100;
   const int service_files = argc > 3 ? std::atoi(argv[3]) : 50'000;
-  bench::Home home;
-  scenario("project folders", home.path() / "a", home.path() / "a/src", files, folders);
-  fs::create_directories(home.path() / "b/node_modules");
-  scenario("node_modules", home.path() / "b", home.path() / "b/node_modules", service_files,
+  testing::TempHome home;
+  scenario("project folders", home.home() / "a", home.home() / "a/src", files, folders);
+  fs::create_directories(home.home() / "b/node_modules");
+  scenario("node_modules", home.home() / "b", home.home() / "b/node_modules", service_files,
            service_files / 100);
   return 0;
 }

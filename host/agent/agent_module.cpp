@@ -20,6 +20,7 @@
 #include "base/log.h"
 #include "base/notice.h"
 #include "base/text.h"
+#include "core/utf8.h"
 #include "workspace/conversations.h"
 
 namespace zhost::agent {
@@ -223,7 +224,7 @@ void AgentModule::take_message(const json& m) {
       send({{"type", "cardDone"},
             {"id", id},
             {"sid", sid},
-            {"text", "Отклонено: " + cut_chars(text, 80)}});
+            {"text", "Отклонено: " + zr::utf8_cut_chars(text, 80)}});
     }
     return;
   }
@@ -400,12 +401,13 @@ TurnOutcome AgentModule::run_task(Conversation& c, const Project& project,
   auto began = std::chrono::steady_clock::now();
   TurnOutcome outcome = run_turn(deps, project, c.sid, request, stop);
   if (outcome.changed_files)
-    workspace_.save_version(project.id, cut_chars(request.text, 80), "agent");
+    workspace_.save_version(project.id, zr::utf8_cut_chars(request.text, 80), "agent");
   if (!outcome.stopped && std::chrono::steady_clock::now() - began >= options_.notify_after) {
     auto info = workspace_.conversations().find(project.id, c.sid);
     send({{"type", "notify"},
           {"title", outcome.finished ? "Задача выполнена" : "Задача остановилась"},
-          {"body", info && !info->title.empty() ? info->title : cut_chars(request.text, 80)}});
+          {"body",
+           info && !info->title.empty() ? info->title : zr::utf8_cut_chars(request.text, 80)}});
   }
   return outcome;
 }
@@ -438,7 +440,7 @@ void AgentModule::refresh_close_guard() {
     if (r.project) {
       if (auto info = workspace_.conversations().find(r.project->id, r.sid)) title = info->title;
     }
-    if (title.empty()) title = cut_chars(r.task, 60);
+    if (title.empty()) title = zr::utf8_cut_chars(r.task, 60);
     if (r.project) title += " — " + r.project->name;
     text += (text.empty() ? "" : "\n") + std::string("• ") + title;
   }

@@ -13,10 +13,10 @@
 #include <optional>
 #include <vector>
 
-#include "agent/utf8.h"
 #include "base/text.h"
 #include "base/utf8_pieces.h"
 #include "core/cloexec_fd.h"
+#include "core/utf8.h"
 
 extern char** environ;
 
@@ -73,9 +73,9 @@ class Kept {
       tail_.erase(0, tail_.size() - tail_max_);
     }
     cut = dropped_ > 0;
-    if (!cut) return to_valid_utf8(head_ + tail_);
-    return to_valid_utf8(head_) + "\n… пропущено " + std::to_string(dropped_) + " байт …\n" +
-           to_valid_utf8(tail_);
+    if (!cut) return zr::valid_utf8(head_ + tail_);
+    return zr::valid_utf8(head_) + "\n… пропущено " + std::to_string(dropped_) + " байт …\n" +
+           zr::valid_utf8(tail_);
   }
 
  private:

@@ -6,8 +6,10 @@
 #include <cstdlib>
 
 #include "base/atomic_file.h"
+#include "base/fields.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "core/utf8.h"
 
 namespace zhost::agent {
 namespace fs = std::filesystem;
@@ -52,16 +54,11 @@ json shipped() {
   });
 }
 
-std::string str(const json& j, const char* key) {
-  auto it = j.find(key);
-  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 std::optional<ConnectorEntry> parse_entry(const json& j) {
   if (!j.is_object()) return std::nullopt;
-  ConnectorEntry e{str(j, "id"),   str(j, "title"),    str(j, "about"), {},
-                   str(j, "auth"), str(j, "tokenEnv"), str(j, "help")};
-  e.command.command = str(j, "command");
+  ConnectorEntry e{text_field(j, "id"),   text_field(j, "title"),    text_field(j, "about"), {},
+                   text_field(j, "auth"), text_field(j, "tokenEnv"), text_field(j, "help")};
+  e.command.command = text_field(j, "command");
   if (e.id.empty() || e.command.command.empty()) return std::nullopt;
   if (e.title.empty()) e.title = e.id;
   if (j.contains("args") && j["args"].is_array()) {
@@ -234,7 +231,7 @@ Result<std::string> Connectors::check(const std::string& id) {
       names += (names.empty() ? "" : ", ") + t["name"].get<std::string>();
   }
   return "Соединение работает: инструментов " + std::to_string(tools.value().size()) +
-         (names.empty() ? "" : " (" + cut_chars(names, 300) + ")");
+         (names.empty() ? "" : " (" + zr::utf8_cut_chars(names, 300) + ")");
 }
 
 std::unique_ptr<ConnectorSession> Connectors::open(StopSignal& stop) {
@@ -277,7 +274,7 @@ std::unique_ptr<ConnectorSession> Connectors::open(StopSignal& stop) {
       tool.definition = {{"type", "function"},
                          {"function",
                           {{"name", tool.name},
-                           {"description", "[" + e.title + "] " + str(t, "description")},
+                           {"description", "[" + e.title + "] " + text_field(t, "description")},
                            {"parameters", schema}}}};
       session->tools_.push_back(std::move(tool));
     }
@@ -306,7 +303,7 @@ Result<std::string> ConnectorSession::call(const ConnectorTool& tool, const json
     for (const json& part : r["content"]) {
       if (!part.is_object()) continue;
       std::string piece = part.value("type", "") == "text"
-                              ? str(part, "text")
+                              ? text_field(part, "text")
                               : "[" + part.value("type", std::string("данные")) + "]";
       text += (text.empty() ? "" : "\n") + piece;
     }

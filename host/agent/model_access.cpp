@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/fields.h"
 #include "base/log.h"
 
 namespace zhost::agent {
@@ -10,10 +11,6 @@ namespace {
 std::string env(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();
-}
-
-std::string setting(const json& s, const char* key) {
-  return s.is_object() && s.contains(key) && s[key].is_string() ? s[key].get<std::string>() : "";
 }
 
 }  // namespace
@@ -25,10 +22,10 @@ ModelEndpoint ModelAccess::configured() {
   json s = settings_ ? settings_() : json::object();
   ModelEndpoint ep;
   ep.base_url = env("ZEZODO_MODEL_URL");
-  if (ep.base_url.empty()) ep.base_url = setting(s, "modelUrl");
+  if (ep.base_url.empty()) ep.base_url = text_field(s, "modelUrl");
   if (ep.base_url.empty()) ep.base_url = kDefaultModelUrl;
   ep.model = env("ZEZODO_MODEL");
-  if (ep.model.empty()) ep.model = setting(s, "model");
+  if (ep.model.empty()) ep.model = text_field(s, "model");
   // A key that could only travel in the clear is not even taken out of the keychain.
   if (key_allowed(ep.base_url)) ep.key = key();
   return ep;
@@ -38,7 +35,7 @@ ModelEndpoint ModelAccess::speech() {
   ModelEndpoint ep = configured();
   json s = settings_ ? settings_() : json::object();
   ep.model = env("ZEZODO_SPEECH_MODEL");
-  if (ep.model.empty()) ep.model = setting(s, "speechModel");
+  if (ep.model.empty()) ep.model = text_field(s, "speechModel");
   if (ep.model.empty()) ep.model = kDefaultSpeechModel;
   return ep;
 }

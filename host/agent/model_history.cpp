@@ -3,8 +3,8 @@
 #include <deque>
 #include <optional>
 
-#include "agent/utf8.h"
 #include "base/fields.h"
+#include "core/utf8.h"
 
 namespace zhost::agent {
 namespace {
@@ -107,7 +107,7 @@ void compact_results(json& messages, std::size_t max_chars) {
     if (text_field(m, "role") != "tool") continue;
     std::string content = text_field(m, "content");
     if (content.size() <= 2 * kKept) continue;
-    std::string shorter = std::string(utf8_prefix(content, kKept)) +
+    std::string shorter = std::string(zr::utf8_prefix(content, kKept)) +
                           "\n[сокращено, чтобы переписка поместилась в память модели]";
     total -= content.size() - shorter.size();
     m["content"] = shorter;
@@ -118,16 +118,16 @@ json context_parts(const std::string& system, const json& tools, const json& mes
   std::size_t user = 0, answers = 0, results = 0;
   for (const json& m : messages) {
     std::string role = text_field(m, "role");
-    std::size_t n = char_count(text_field(m, "content"));
-    if (m.contains("tool_calls")) n += char_count(m["tool_calls"].dump());
+    std::size_t n = zr::utf8_char_count(text_field(m, "content"));
+    if (m.contains("tool_calls")) n += zr::utf8_char_count(m["tool_calls"].dump());
     (role == "user" ? user : role == "tool" ? results : answers) += n;
   }
   json parts = json::array();
   auto add = [&](const char* label, std::size_t chars) {
     if (chars > 0) parts.push_back({{"label", label}, {"chars", chars}});
   };
-  add("Инструкции агента", char_count(system));
-  add("Описание инструментов", char_count(tools.dump()));
+  add("Инструкции агента", zr::utf8_char_count(system));
+  add("Описание инструментов", zr::utf8_char_count(tools.dump()));
   add("Ваши сообщения", user);
   add("Ответы и действия агента", answers);
   add("Результаты инструментов", results);

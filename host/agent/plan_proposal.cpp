@@ -3,8 +3,8 @@
 #include <set>
 
 #include "agent/tool_args.h"
-#include "agent/utf8.h"
 #include "base/text.h"
+#include "core/utf8.h"
 
 namespace zhost::agent {
 namespace {
@@ -14,7 +14,7 @@ constexpr std::size_t kMaxText = 2000;
 std::string clean(const json& j, const char* key) {
   auto text = text_arg(j, key);
   if (!text) return {};
-  return std::string(utf8_prefix(to_valid_utf8(*text), kMaxText));
+  return std::string(zr::utf8_prefix(zr::valid_utf8(*text), kMaxText));
 }
 
 std::vector<std::string> texts(const json& args, const char* key) {
@@ -22,7 +22,7 @@ std::vector<std::string> texts(const json& args, const char* key) {
   if (!args.contains(key) || !args[key].is_array()) return out;
   for (const json& item : args[key]) {
     std::string text = item.is_string() ? item.get<std::string>() : clean(item, "text");
-    if (!text.empty()) out.push_back(std::string(utf8_prefix(to_valid_utf8(text), kMaxText)));
+    if (!text.empty()) out.push_back(std::string(zr::utf8_prefix(zr::valid_utf8(text), kMaxText)));
   }
   return out;
 }

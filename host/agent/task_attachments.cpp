@@ -4,6 +4,7 @@
 
 #include "agent/project_paths.h"
 #include "base/text.h"
+#include "core/utf8.h"
 #include "workspace/env_file.h"
 
 namespace zhost::agent {
@@ -28,7 +29,7 @@ std::optional<std::string> small_text(const fs::path& p) {
   if (is_env_file_name(p.filename().string()) ||
       is_env_file_name(fs::canonical(p, ec).filename().string()))
     text = mask_env_text(text);
-  return to_valid_utf8(text);
+  return zr::valid_utf8(text);
 }
 
 std::string where(const std::string& path, const fs::path& root) {

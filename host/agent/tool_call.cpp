@@ -4,9 +4,9 @@
 
 #include "agent/file_tools.h"
 #include "agent/tool_args.h"
-#include "agent/utf8.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "core/utf8.h"
 
 namespace zhost::agent {
 namespace {
@@ -157,7 +157,7 @@ CallOutcome run_tool_call(CallContext& ctx, const std::string& tool, const json&
     if (gate == Gate::ask) {
       auto plan = plan_write(ctx.root, tool, args, false);
       if (!plan.ok()) return {ToolResult::failure(plan.error())};
-      std::string diff(utf8_prefix(plan.value().change.diff, kMaxCardDiff));
+      std::string diff(zr::utf8_prefix(plan.value().change.diff, kMaxCardDiff));
       const WriteCard says = write_card(tool, plan.value());
       auto reply = ask_card(ctx, {{"type", "approval"},
                                   {"tool", tool},
@@ -226,7 +226,7 @@ CallOutcome run_connector_call(CallContext& ctx, ConnectorSession& session,
     auto reply = ask_card(ctx, {{"type", "approval"},
                                 {"tool", tool.name},
                                 {"action", "вызвать инструмент коннектора"},
-                                {"detail", tool.name + " " + cut_chars(args.dump(), 2000)},
+                                {"detail", tool.name + " " + zr::utf8_cut_chars(args.dump(), 2000)},
                                 {"stage", "Жду разрешения"}});
     if (!reply) return {ToolResult::failure("Прервано"), true};
     if (reply->choice != "allow" && reply->choice != "allowRun")

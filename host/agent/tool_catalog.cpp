@@ -1,6 +1,6 @@
 #include "agent/tool_catalog.h"
 
-#include "agent/utf8.h"
+#include "core/utf8.h"
 
 namespace zhost::agent {
 namespace {
@@ -106,7 +106,7 @@ json shown_args(const json& args) {
     std::size_t max =
         key == "content" || key == "old_string" || key == "new_string" ? kShownBulk : kShownArg;
     if (value.is_string() && value.get_ref<const std::string&>().size() > max) {
-      out[key] = std::string(utf8_prefix(value.get_ref<const std::string&>(), max)) + "…";
+      out[key] = std::string(zr::utf8_prefix(value.get_ref<const std::string&>(), max)) + "…";
     } else {
       out[key] = value;
     }

@@ -14,8 +14,8 @@
 #include "agent/tool_call.h"
 #include "agent/tool_catalog.h"
 #include "agent/turn_feed.h"
-#include "agent/utf8.h"
 #include "base/text.h"
+#include "core/utf8.h"
 #include "workspace/conversations.h"
 
 namespace zhost::agent {
@@ -34,7 +34,7 @@ std::size_t budget_for(std::optional<long long> limit) {
 
 std::string for_model(const std::string& text) {
   if (text.size() <= kModelResult) return text;
-  return std::string(utf8_prefix(text, kModelResult)) + "\n[результат обрезан]";
+  return std::string(zr::utf8_prefix(text, kModelResult)) + "\n[результат обрезан]";
 }
 
 // A site in a folder that holds nothing yet is built by plan.
@@ -395,7 +395,7 @@ LoopEnd Turn::model_loop(const ModelEndpoint& ep, std::optional<long long> limit
 bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
   json args = json::parse(c.arguments.empty() ? "{}" : c.arguments, nullptr, false);
   const bool malformed = c.name.empty() || !args.is_object();
-  const std::string name = c.name.empty() ? "инструмент" : to_valid_utf8(c.name);
+  const std::string name = c.name.empty() ? "инструмент" : zr::valid_utf8(c.name);
   const json shown = malformed ? json::object() : shown_args(args);
   feed_.step(name, shown);
 
@@ -445,7 +445,7 @@ bool Turn::call(const ToolCall& c, const std::string& id, json& messages) {
       {{"role", "tool"},
        {"tool_call_id", id},
        {"content",
-        for_model(to_valid_utf8(model_text.empty() ? outcome.result.for_model() : model_text))}});
+        for_model(zr::valid_utf8(model_text.empty() ? outcome.result.for_model() : model_text))}});
   return true;
 }
 

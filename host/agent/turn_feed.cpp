@@ -1,8 +1,8 @@
 #include "agent/turn_feed.h"
 
-#include "agent/utf8.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "core/utf8.h"
 #include "workspace/conversations.h"
 
 namespace zhost::agent {
@@ -90,7 +90,7 @@ void TurnFeed::step(const std::string& tool, const json& args) {
 }
 
 void TurnFeed::step_done(const ToolResult& result, const std::string& tool, const json& args) {
-  std::string text = to_valid_utf8(result.text);
+  std::string text = zr::valid_utf8(result.text);
   json meta = {{"ok", result.ok}};
   json message = {
       {"type", "stepDone"}, {"ok", result.ok}, {"text", text}, {"tool", tool}, {"args", args}};

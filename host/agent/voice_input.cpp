@@ -3,6 +3,7 @@
 #include "agent/model_client.h"
 #include "base/fields.h"
 #include "base/text.h"
+#include "core/base64.h"
 
 namespace zhost::agent {
 namespace {
@@ -20,7 +21,7 @@ json transcribe_voice(ModelAccess& models, const json& message) {
     return failed("Запись слишком большая — больше " + std::to_string(kMaxVoiceBytes >> 20) +
                   " МБ. Продиктуйте короче.");
   }
-  auto wav = base64_decode(audio);
+  auto wav = zr::base64_decode(audio);
   if (!wav) return failed("Запись пришла повреждённой — попробуйте ещё раз.");
   if (wav->size() > kMaxVoiceBytes) {
     return failed("Запись слишком большая — больше " + std::to_string(kMaxVoiceBytes >> 20) +

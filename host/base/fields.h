@@ -14,6 +14,11 @@ inline std::string text_field(const nlohmann::json& j, const char* key) {
   return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+inline double number_field(const nlohmann::json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_number() ? it->get<double>() : 0;
+}
+
 // The text items of an array field; items of another type are skipped.
 inline std::vector<std::string> texts_field(const nlohmann::json& j, const char* key) {
   std::vector<std::string> out;

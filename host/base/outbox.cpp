@@ -4,14 +4,12 @@
 
 #include <unistd.h>
 
+#include "core/json_line.h"
+
 namespace zhost {
 
-std::string to_line(const json& message) {
-  return message.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 void FdOutbox::send(const json& message) {
-  std::string line = to_line(message);
+  std::string line = zr::to_line(message);
   line += '\n';
   std::lock_guard lock(mutex_);
   const char* p = line.data();

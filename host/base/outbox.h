@@ -1,5 +1,6 @@
 #pragma once
-// The host's standard output: one compact JSON value per line, members in key order.
+// The host's standard output: one JSON value per line in the protocol's text form
+// (core/json_line.h).
 
 #include <mutex>
 #include <string>
@@ -7,9 +8,6 @@
 #include "base/module.h"
 
 namespace zhost {
-
-// Compact, key-ordered, never throwing: invalid UTF-8 inside strings becomes U+FFFD.
-std::string to_line(const json& message);
 
 class FdOutbox : public Outbox {
  public:

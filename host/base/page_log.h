@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/module.h"
 #include "base/text.h"
+#include "core/utf8.h"
 
 namespace zhost {
 
@@ -16,7 +17,7 @@ class PageLog : public Module {
          [](const json& m) {
            auto text = m.find("text");
            if (text != m.end() && text->is_string())
-             log_line("окно: " + cut_chars(text->get<std::string>(), 2000));
+             log_line("окно: " + zr::utf8_cut_chars(text->get<std::string>(), 2000));
          }},
         // The chat asks a development environment's panel for width; this window lays itself
         // out.

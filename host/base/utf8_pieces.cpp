@@ -1,6 +1,7 @@
 #include "base/utf8_pieces.h"
 
 #include "base/text.h"
+#include "core/utf8.h"
 
 namespace zhost {
 namespace {
@@ -27,13 +28,13 @@ std::size_t unfinished_tail(std::string_view s) {
 std::string Utf8Pieces::feed(std::string_view piece) {
   pending_.append(piece);
   const std::size_t cut = unfinished_tail(pending_);
-  std::string out = to_valid_utf8(std::string_view(pending_).substr(0, cut));
+  std::string out = zr::valid_utf8(std::string_view(pending_).substr(0, cut));
   pending_.erase(0, cut);
   return out;
 }
 
 std::string Utf8Pieces::finish() {
-  std::string out = to_valid_utf8(pending_);
+  std::string out = zr::valid_utf8(pending_);
   pending_.clear();
   return out;
 }

@@ -22,11 +22,6 @@ std::optional<std::string> path_of(const json& m) {
   return it->get<std::string>();
 }
 
-double number_of(const json& m, const char* key) {
-  auto it = m.find(key);
-  return it != m.end() && it->is_number() ? it->get<double>() : 0;
-}
-
 // The address to render, once it is known to be a preview server of this machine that runs.
 Result<PageAddress> reachable_page(const std::string& origin,
                                    const std::optional<std::string>& path) {
@@ -62,7 +57,7 @@ Handlers PageExportModule::handlers() {
        }},
       {"shell.screenshot",
        [this](const json& m) {
-         ShotSize size = usable_shot_size(number_of(m, "width"), number_of(m, "height"),
+         ShotSize size = usable_shot_size(number_field(m, "width"), number_field(m, "height"),
                                           m.value("mobile", false) == true);
          shot_worker_.post([this, origin = text_field(m, "origin"), path = path_of(m), size] {
            screenshot(origin, path, size);

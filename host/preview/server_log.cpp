@@ -1,6 +1,7 @@
 #include "preview/server_log.h"
 
 #include "base/text.h"
+#include "core/utf8.h"
 
 namespace zhost::preview {
 
@@ -18,7 +19,7 @@ unsigned ServerLog::begin(const std::string& dir) {
 
 void ServerLog::write(unsigned run, std::string_view text) {
   if (text.empty()) return;
-  std::string clean = to_valid_utf8(text);
+  std::string clean = zr::valid_utf8(text);
   std::lock_guard lock(mutex_);
   if (run != run_) return;
   text_ += clean;

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "host_process.h"
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zhost {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::HostProcess;
 using test::json;
-using test::TempHome;
+using zr::testing::TempHome;
 
 bool any_file_holds(const fs::path& folder, const std::string& needle) {
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
@@ -28,7 +28,7 @@ TEST(AtRestProcess, TheProfileAndConversationsAreSealedWithAKeyFromTheKeychain) 
   TempHome home;
   const fs::path site = home.home() / "Zezodo" / "site";
   const fs::path data = home.home() / ".local" / "share" / "ri.zorevo.desktop";
-  TempHome::write(site / "index.html", "<h1>Кофейня</h1>\n");
+  zr::testing::write_file(site / "index.html", "<h1>Кофейня</h1>\n");
   const std::string profile = "Меня зовут Аглая, я держу кофейню на Садовой";
   const std::string title = "Меню кофейни на Садовой";
   std::string key;

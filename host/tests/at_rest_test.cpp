@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "base/stored_damage.h"
-#include "temp_home.h"
+#include "testing/temp_home.h"
 #include "workspace/conversations.h"
 
 namespace zhost {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempHome;
+using zr::testing::TempHome;
 
 const std::string kProject = "p0123456789abcdef";
 const std::string kPhrase = "жираф по имени Тимофей пьёт какао";

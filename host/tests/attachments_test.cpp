@@ -4,22 +4,22 @@
 
 #include <set>
 
-#include "recorder.h"
-#include "temp_home.h"
+#include "testing/recording_outbox.h"
+#include "testing/temp_home.h"
 
 namespace zhost {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Recorder;
-using test::TempHome;
+using zhost::testing::RecordingOutbox;
+using zr::testing::TempHome;
 
 TEST(Attachments, ChipsForWhatTheUserAddsAndTheAgentTakesThemAll) {
   TempHome home;
-  TempHome::write(home.home() / "site" / "index.html", "x");
-  TempHome::write(home.home() / "site" / "img" / "Logo.PNG", "x");
-  TempHome::write(home.outside() / "secret.txt", "s");
-  Recorder out;
+  zr::testing::write_file(home.home() / "site" / "index.html", "x");
+  zr::testing::write_file(home.home() / "site" / "img" / "Logo.PNG", "x");
+  zr::testing::write_file(home.outside() / "secret.txt", "s");
+  RecordingOutbox out;
   Worker worker("test");
   Attachments attachments(out, worker, home.home() / "data" / "attachments");
 
@@ -38,7 +38,7 @@ TEST(Attachments, ChipsForWhatTheUserAddsAndTheAgentTakesThemAll) {
   send({{"type", "attach"}});
   worker.drain();
 
-  auto chips = out.of("attached");
+  auto chips = out.of_type("attached");
   ASSERT_EQ(chips.size(), 6u);
   std::vector<std::string> shown;
   for (const auto& c : chips)
@@ -47,8 +47,8 @@ TEST(Attachments, ChipsForWhatTheUserAddsAndTheAgentTakesThemAll) {
                                              "text app.js:3–5", "element ◎ h1#title",
                                              "image снимок.png"}));
   EXPECT_EQ(chips[4]["focus"], true);
-  EXPECT_EQ(out.of("error").size(), 2u);  // outside the home folder; unreadable data
-  EXPECT_EQ(out.of("shell.pickFiles").size(), 1u);
+  EXPECT_EQ(out.of_type("error").size(), 2u);  // outside the home folder; unreadable data
+  EXPECT_EQ(out.of_type("shell.pickFiles").size(), 1u);
 
   send({{"type", "detach"}, {"id", chips[1]["id"]}});
   worker.drain();
@@ -59,13 +59,13 @@ TEST(Attachments, ChipsForWhatTheUserAddsAndTheAgentTakesThemAll) {
   EXPECT_EQ(taken[3]["info"]["selector"], "h1#title");
   // Pasted data is kept in the application's folder under a safe name.
   fs::path pasted = taken[4]["path"].get<std::string>();
-  EXPECT_TRUE(test::TempHome::read(pasted) == "hello");
+  EXPECT_TRUE(zr::testing::read_file(pasted) == "hello");
   EXPECT_EQ(pasted.filename(), "снимок.png");
   EXPECT_TRUE(pasted.string().rfind((home.home() / "data" / "attachments").string(), 0) == 0);
 
-  EXPECT_EQ(out.of("clearAttachments").size(), 1u);
+  EXPECT_EQ(out.of_type("clearAttachments").size(), 1u);
   EXPECT_TRUE(attachments.take().empty());
-  EXPECT_EQ(out.of("clearAttachments").size(), 1u);  // nothing to clear the second time
+  EXPECT_EQ(out.of_type("clearAttachments").size(), 1u);  // nothing to clear the second time
 }
 
 // A picked element comes from the previewed page, which may send anything: only the known fields
@@ -94,13 +94,13 @@ TEST(Attachments, APickedElementKeepsItsFixedShape) {
   EXPECT_FALSE(element_info(json::array({1, 2})));
 
   TempHome home;
-  Recorder out;
+  RecordingOutbox out;
   Worker worker("test");
   Attachments attachments(out, worker, home.home() / "data" / "attachments");
   ASSERT_TRUE(attachments.handle({{"type", "shell.attachElement"}, {"info", info}}));
   ASSERT_TRUE(attachments.handle({{"type", "shell.attachElement"}, {"info", "строка"}}));
   worker.drain();
-  auto chips = out.of("attached");
+  auto chips = out.of_type("attached");
   ASSERT_EQ(chips.size(), 1u);
   EXPECT_EQ(chips[0]["text"], "◎ div");
   EXPECT_EQ(attachments.take()[0]["info"], *shaped);
@@ -109,7 +109,7 @@ TEST(Attachments, APickedElementKeepsItsFixedShape) {
 // The page runs project code: its pins and text edits reach the agent only in a fixed shape.
 TEST(Attachments, DesignPinsAndTextEditsBecomeTheNextTasksAttachments) {
   TempHome home;
-  Recorder out;
+  RecordingOutbox out;
   Worker worker("test");
   Attachments attachments(out, worker, home.home() / "data" / "attachments");
   auto send = [&](json m) { ASSERT_TRUE(attachments.handle(m)); };
@@ -135,7 +135,8 @@ TEST(Attachments, DesignPinsAndTextEditsBecomeTheNextTasksAttachments) {
   send({{"type", "shell.textEdit"}, {"old", "a"}, {"new", std::string(9000, 'b')}, {"info", "x"}});
   worker.drain();
 
-  ASSERT_EQ(out.of("attached").size(), 3u);  // one pin set, two text edits (the second extended)
+  ASSERT_EQ(out.of_type("attached").size(),
+            3u);  // one pin set, two text edits (the second extended)
   json taken = attachments.take();
   ASSERT_EQ(taken.size(), 3u);
   EXPECT_EQ(taken[0]["kind"], "pins");

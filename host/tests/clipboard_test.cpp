@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zhost {
 namespace {
 
 TEST(PipeToCommand, HandsTheWholeTextToTheToolAndReportsItsFailure) {
-  test::TempHome home;
+  zr::testing::TempHome home;
   auto file = home.home() / "got.txt";
   std::string text(200000, 'x');
   text += "\nконец";
   ASSERT_TRUE(pipe_to_command({"sh", "-c", "cat > \"$0\"", file.string()}, text).ok());
-  EXPECT_EQ(test::TempHome::read(file), text);
+  EXPECT_EQ(zr::testing::read_file(file), text);
   EXPECT_FALSE(pipe_to_command({"false"}, "x").ok());
   EXPECT_FALSE(pipe_to_command({"no-such-clipboard-tool"}, "x").ok());
 }

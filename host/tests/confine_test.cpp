@@ -4,22 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zhost {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempHome;
+using zr::testing::TempHome;
 
 class Project : public ::testing::Test {
  protected:
   TempHome home;
   fs::path root = home.home() / "Zezodo" / "site";
   void SetUp() override {
-    TempHome::write(root / "index.html", "<h1>hi</h1>");
-    TempHome::write(root / "node_modules" / "x" / "a.js", "");
-    TempHome::write(home.outside() / "secret.txt", "s");
+    zr::testing::write_file(root / "index.html", "<h1>hi</h1>");
+    zr::testing::write_file(root / "node_modules" / "x" / "a.js", "");
+    zr::testing::write_file(home.outside() / "secret.txt", "s");
     fs::create_directory_symlink(home.outside(), root / "escape");
     fs::create_symlink(root / "index.html", root / "link.html");
   }
@@ -76,7 +76,7 @@ TEST_F(Project, WritesOnlyInsideTheProject) {
 }
 
 TEST_F(Project, RefusesAProjectOutsideHome) {
-  TempHome::write(home.outside() / "site" / "index.html", "x");
+  zr::testing::write_file(home.outside() / "site" / "index.html", "x");
   EXPECT_EQ(resolve_in_project(home.outside() / "site", "", true).error(),
             "только внутри домашней папки");
   EXPECT_EQ(resolve_for_write(home.outside() / "site", "index.html").error(),

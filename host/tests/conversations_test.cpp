@@ -4,13 +4,13 @@
 
 #include <thread>
 
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zhost {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempHome;
+using zr::testing::TempHome;
 
 class Conversations : public ::testing::Test {
  protected:
@@ -87,9 +87,9 @@ TEST_F(Conversations, DeletedConversationIsNotBroughtBackByALateEntry) {
 }
 
 TEST_F(Conversations, DamagedFileIsSkippedNotFatal) {
-  TempHome::write(folder / project / "broken.json", "{\"entries\": [");
-  TempHome::write(folder / project / "ok.json",
-                  R"({"title":"t","entries":[{"kind":"user","text":"x"},5]})");
+  zr::testing::write_file(folder / project / "broken.json", "{\"entries\": [");
+  zr::testing::write_file(folder / project / "ok.json",
+                          R"({"title":"t","entries":[{"kind":"user","text":"x"},5]})");
   ConversationStore store(folder);
   auto list = store.list(project);
   ASSERT_EQ(list.size(), 1u);
@@ -102,7 +102,7 @@ TEST_F(Conversations, AFailedWriteKeepsWhatWasStored) {
   ASSERT_TRUE(store.append(project, "c1", {{"kind", "user"}, {"text", "first"}}).ok());
   // The file's place taken by a folder: the rename of the next write fails, as on a full disk.
   fs::remove(folder / project / "c1.json");
-  TempHome::write(folder / project / "c1.json" / "x", "");
+  zr::testing::write_file(folder / project / "c1.json" / "x", "");
   EXPECT_FALSE(store.append(project, "c1", {{"kind", "final"}, {"text", "second"}}).ok());
   EXPECT_EQ(store.entries(project, "c1").value().size(), 1u);
   // No temporary file is left behind.

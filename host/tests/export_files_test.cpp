@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "temp_home.h"
+#include "testing/temp_home.h"
 #include "workspace/preview_address.h"
 
 namespace zhost {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempHome;
+using zr::testing::TempHome;
 
 TEST(PreviewAddress, OnlyThisMachinesPreviewServersAreRendered) {
   struct Case {
@@ -103,11 +103,11 @@ TEST(ExportFiles, ANewFileNeverReplacesOneThere) {
   for (const char* body : {"first", "second", "third"}) {
     auto saved = save_new_file(folder, "deck.pdf", body);
     ASSERT_TRUE(saved.ok()) << saved.error();
-    EXPECT_EQ(TempHome::read(saved.value()), body);
+    EXPECT_EQ(zr::testing::read_file(saved.value()), body);
     names.push_back(saved.value().filename().string());
   }
   EXPECT_EQ(names, (std::vector<std::string>{"deck.pdf", "deck (2).pdf", "deck (3).pdf"}));
-  EXPECT_EQ(TempHome::read(folder / "deck.pdf"), "first");
+  EXPECT_EQ(zr::testing::read_file(folder / "deck.pdf"), "first");
   int files = 0;
   for (const auto& e : fs::directory_iterator(folder)) {
     EXPECT_NE(e.path().extension(), ".part") << "a temporary file was left behind";
@@ -115,7 +115,7 @@ TEST(ExportFiles, ANewFileNeverReplacesOneThere) {
   }
   EXPECT_EQ(files, 3);
 
-  TempHome::write(home.home() / "file", "x");
+  zr::testing::write_file(home.home() / "file", "x");
   EXPECT_FALSE(save_new_file(home.home() / "file", "a.pdf", "x").ok())
       << "a file where the folder should be";
 }

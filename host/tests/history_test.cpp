@@ -5,13 +5,13 @@
 
 #include <git2.h>
 
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zhost {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempHome;
+using zr::testing::TempHome;
 
 class HistoryTest : public ::testing::Test {
  protected:
@@ -68,11 +68,11 @@ TEST(TaskVersion, TheFirstAgentVersionAfterTheAnswer) {
 }
 
 TEST_F(HistoryTest, SavesListsDiffsAndRestoresAsANewVersion) {
-  TempHome::write(project / "index.html", "<h1>one</h1>\n");
-  TempHome::write(project / "style.css", "body{}\n");
-  TempHome::write(project / ".env", "API_KEY=secret\n");
-  TempHome::write(project / ".env.example", "API_KEY=\n");
-  TempHome::write(project / "node_modules" / "lib" / "x.js", "x");
+  zr::testing::write_file(project / "index.html", "<h1>one</h1>\n");
+  zr::testing::write_file(project / "style.css", "body{}\n");
+  zr::testing::write_file(project / ".env", "API_KEY=secret\n");
+  zr::testing::write_file(project / ".env.example", "API_KEY=\n");
+  zr::testing::write_file(project / "node_modules" / "lib" / "x.js", "x");
   auto history = open();
 
   auto first = history->save("Первая", "agent");
@@ -81,9 +81,9 @@ TEST_F(HistoryTest, SavesListsDiffsAndRestoresAsANewVersion) {
   EXPECT_FALSE(fs::exists(project / ".git"));  // the project folder is not made a repository
   EXPECT_FALSE(history->save("", "user").value().has_value());  // nothing changed
 
-  TempHome::write(project / "index.html", "<h1>two</h1>\n<p>new</p>\n");
+  zr::testing::write_file(project / "index.html", "<h1>two</h1>\n<p>new</p>\n");
   fs::remove(project / "style.css");
-  TempHome::write(project / "app.js", "run()\n");
+  zr::testing::write_file(project / "app.js", "run()\n");
   auto second = history->save("", "user");
   ASSERT_TRUE(second.value().has_value());
 
@@ -111,14 +111,14 @@ TEST_F(HistoryTest, SavesListsDiffsAndRestoresAsANewVersion) {
   EXPECT_EQ(history->files("not-a-sha").error(), "нет такой версии");
 
   // Unsaved work, then back to the first version: the work is saved first, nothing is lost.
-  TempHome::write(project / "draft.txt", "unsaved\n");
+  zr::testing::write_file(project / "draft.txt", "unsaved\n");
   auto restored = history->restore(versions[1].sha);
   ASSERT_TRUE(restored.ok()) << restored.error();
-  EXPECT_EQ(TempHome::read(project / "index.html"), "<h1>one</h1>\n");
+  EXPECT_EQ(zr::testing::read_file(project / "index.html"), "<h1>one</h1>\n");
   EXPECT_TRUE(fs::exists(project / "style.css"));
   EXPECT_FALSE(fs::exists(project / "app.js"));
   EXPECT_FALSE(fs::exists(project / "draft.txt"));
-  EXPECT_EQ(TempHome::read(project / ".env"), "API_KEY=secret\n");  // keys untouched
+  EXPECT_EQ(zr::testing::read_file(project / ".env"), "API_KEY=secret\n");  // keys untouched
   EXPECT_TRUE(fs::exists(project / "node_modules" / "lib" / "x.js"));
 
   versions = history->versions(50).value();
@@ -127,16 +127,16 @@ TEST_F(HistoryTest, SavesListsDiffsAndRestoresAsANewVersion) {
   EXPECT_EQ(versions[1].message, "Перед возвратом к версии");
   // The saved draft can itself be brought back.
   ASSERT_TRUE(history->restore(versions[1].sha).ok());
-  EXPECT_EQ(TempHome::read(project / "draft.txt"), "unsaved\n");
+  EXPECT_EQ(zr::testing::read_file(project / "draft.txt"), "unsaved\n");
 }
 
 // The project's own .gitignore may un-ignore anything, but never a key file.
 TEST_F(HistoryTest, AGitignoreThatUnignoresKeysCannotPutThemIntoAVersion) {
-  TempHome::write(project / ".gitignore", "!.env\n!.env.*\n!sub/.env\n");
-  TempHome::write(project / ".env", "API_KEY=secret\n");
-  TempHome::write(project / ".env.local", "API_KEY=secret\n");
-  TempHome::write(project / "sub" / ".env", "API_KEY=secret\n");
-  TempHome::write(project / "index.html", "x\n");
+  zr::testing::write_file(project / ".gitignore", "!.env\n!.env.*\n!sub/.env\n");
+  zr::testing::write_file(project / ".env", "API_KEY=secret\n");
+  zr::testing::write_file(project / ".env.local", "API_KEY=secret\n");
+  zr::testing::write_file(project / "sub" / ".env", "API_KEY=secret\n");
+  zr::testing::write_file(project / "index.html", "x\n");
   auto history = open();
   ASSERT_TRUE(history->save("Первая", "agent").ok());
   auto versions = history->versions(50).value();
@@ -149,16 +149,16 @@ TEST_F(HistoryTest, AGitignoreThatUnignoresKeysCannotPutThemIntoAVersion) {
 }
 
 TEST_F(HistoryTest, LeavesTheProjectsOwnRepositoryAlone) {
-  TempHome::write(project / "index.html", "x\n");
+  zr::testing::write_file(project / "index.html", "x\n");
   git_libgit2_init();
   git_repository* own = nullptr;
   ASSERT_EQ(git_repository_init(&own, project.c_str(), 0), 0);
   git_repository_free(own);
-  std::string head_before = TempHome::read(project / ".git" / "HEAD");
+  std::string head_before = zr::testing::read_file(project / ".git" / "HEAD");
 
   auto history = open();
   ASSERT_TRUE(history->save("v", "user").ok());
-  EXPECT_EQ(TempHome::read(project / ".git" / "HEAD"), head_before);
+  EXPECT_EQ(zr::testing::read_file(project / ".git" / "HEAD"), head_before);
   EXPECT_FALSE(fs::exists(project / ".git" / "refs" / "heads" / "main"));
   auto changed = history->files(history->versions(1).value().at(0).sha);
   ASSERT_TRUE(changed.ok()) << changed.error();
@@ -167,7 +167,7 @@ TEST_F(HistoryTest, LeavesTheProjectsOwnRepositoryAlone) {
 }
 
 TEST_F(HistoryTest, PushesWithoutEverOverwritingTheRemote) {
-  TempHome::write(project / "index.html", "x\n");
+  zr::testing::write_file(project / "index.html", "x\n");
   fs::path remote = home.home() / "remote.git";
   git_libgit2_init();
   git_repository* bare = nullptr;
@@ -177,14 +177,14 @@ TEST_F(HistoryTest, PushesWithoutEverOverwritingTheRemote) {
   auto history = open();
   ASSERT_TRUE(history->save("v1", "user").ok());
   EXPECT_EQ(history->push(remote.string(), "u", "t").state, "ok");
-  TempHome::write(project / "index.html", "y\n");
+  zr::testing::write_file(project / "index.html", "y\n");
   ASSERT_TRUE(history->save("v2", "user").ok());
   EXPECT_EQ(history->push(remote.string(), "u", "t").state, "ok");
 
   // Another computer's history in the same repository: refused, never forced.
   TempHome other_home;
   fs::path other = other_home.home() / "other";
-  TempHome::write(other / "a.txt", "other\n");
+  zr::testing::write_file(other / "a.txt", "other\n");
   auto foreign = VersionHistory::open(other_home.home() / "h.git", other).value();
   ASSERT_TRUE(foreign->save("foreign", "user").ok());
   PushResult refused = foreign->push(remote.string(), "u", "t");

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "host_process.h"
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zhost {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::HostProcess;
 using test::json;
-using test::TempHome;
+using zr::testing::TempHome;
 
 // Keychain items of projects; the host's own storage key stays whatever is deleted.
 std::size_t keys_held(HostProcess& host) {
@@ -28,7 +28,7 @@ class Project : public ::testing::Test {
   HostProcess* host = nullptr;
 
   void SetUp() override {
-    TempHome::write(site / "index.html", "<h1>one</h1>\n");
+    zr::testing::write_file(site / "index.html", "<h1>one</h1>\n");
     host = new HostProcess(home.home());
     std::size_t mark = host->count();
     host->send({{"type", "shell.openProject"}, {"path", site.string()}});
@@ -56,8 +56,8 @@ class Project : public ::testing::Test {
 
 TEST_F(Project, KeysAreSetRevealedDeletedAndRestoredWithoutLeaking) {
   const std::string secret = "sk-live-0123456789abcdefXYZ";
-  TempHome::write(site / ".env.example", "API_KEY=\nDB_URL=\n");
-  TempHome::write(site / ".gitignore", "node_modules\n");
+  zr::testing::write_file(site / ".env.example", "API_KEY=\nDB_URL=\n");
+  zr::testing::write_file(site / ".gitignore", "node_modules\n");
   // Each explicit action answers with the list; the watcher's own updates would only race it.
   json env = snapshot();
   EXPECT_EQ(env["dir"], site.string());
@@ -69,7 +69,7 @@ TEST_F(Project, KeysAreSetRevealedDeletedAndRestoredWithoutLeaking) {
   EXPECT_EQ(row(env, "API_KEY")["status"], "set");
   EXPECT_EQ(row(env, "API_KEY")["masked"], "sk-l••••YZ");
   EXPECT_EQ(row(env, "API_KEY")["remembered"], true);
-  EXPECT_EQ(TempHome::read(site / ".env"), "API_KEY=" + secret + "\n");
+  EXPECT_EQ(zr::testing::read_file(site / ".env"), "API_KEY=" + secret + "\n");
   EXPECT_EQ(fs::status(site / ".env").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_EQ(env["warnings"].size(), 1u);  // .env is not in .gitignore
@@ -80,15 +80,15 @@ TEST_F(Project, KeysAreSetRevealedDeletedAndRestoredWithoutLeaking) {
 
   env = ask({{"type", "shell.envIgnore"}}, "shell.env");
   EXPECT_TRUE(env["warnings"].empty());
-  EXPECT_EQ(TempHome::read(site / ".gitignore"), "node_modules\n.env\n.env.local\n");
+  EXPECT_EQ(zr::testing::read_file(site / ".gitignore"), "node_modules\n.env\n.env.local\n");
 
   // Gone from the file, still in the keychain: shown as remembered, and it comes back.
-  TempHome::write(site / ".env", "OTHER=1\n");
+  zr::testing::write_file(site / ".env", "OTHER=1\n");
   env = snapshot();
   EXPECT_EQ(row(env, "API_KEY")["status"], "remembered");
   env = ask({{"type", "shell.envRestore"}, {"name", "API_KEY"}}, "shell.env");
   EXPECT_EQ(row(env, "API_KEY")["status"], "set");
-  EXPECT_EQ(TempHome::read(site / ".env"), "OTHER=1\nAPI_KEY=" + secret + "\n");
+  EXPECT_EQ(zr::testing::read_file(site / ".env"), "OTHER=1\nAPI_KEY=" + secret + "\n");
 
   env = ask({{"type", "shell.envDelete"}, {"name", "API_KEY"}}, "shell.env");
   EXPECT_EQ(row(env, "API_KEY")["status"], "missing");
@@ -110,7 +110,7 @@ TEST_F(Project, KeysAreSetRevealedDeletedAndRestoredWithoutLeaking) {
 TEST_F(Project, TheWatchedTabFollowsTheDiskUntilHidden) {
   ask({{"type", "shell.envWatch"}, {"on", true}}, "shell.env");
   std::size_t mark = host->count();
-  TempHome::write(site / ".env", "ADDED_BY_AGENT=1\n");
+  zr::testing::write_file(site / ".env", "ADDED_BY_AGENT=1\n");
   json env = host->wait_for(
       [](const json& m) { return m.value("type", "") == "shell.env" && m["rows"].size() == 1; },
       mark, std::chrono::seconds(5));
@@ -120,7 +120,7 @@ TEST_F(Project, TheWatchedTabFollowsTheDiskUntilHidden) {
   host->send({{"type", "shell.envWatch"}, {"on", false}});
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   mark = host->count();
-  TempHome::write(site / ".env", "ADDED_BY_AGENT=1\nMORE=2\n");
+  zr::testing::write_file(site / ".env", "ADDED_BY_AGENT=1\nMORE=2\n");
   EXPECT_TRUE(host->wait_type("shell.env", mark, std::chrono::milliseconds(2500)).is_null());
 }
 
@@ -139,12 +139,12 @@ TEST_F(Project, KeyNamesAndFilesAreChecked) {
   // Any other file name falls back to .env; nothing is written elsewhere.
   ask({{"type", "shell.envSet"}, {"name", "A"}, {"value", "1"}, {"file", "../../.bashrc"}},
       "shell.env");
-  EXPECT_EQ(TempHome::read(site / ".env"), "A=1\n");
+  EXPECT_EQ(zr::testing::read_file(site / ".env"), "A=1\n");
   EXPECT_FALSE(fs::exists(home.home() / ".bashrc"));
 }
 
 TEST_F(Project, HistoryRoundTripThroughTheWindowsMessages) {
-  TempHome::write(site / ".env", "API_KEY=secret\n");
+  zr::testing::write_file(site / ".env", "API_KEY=secret\n");
   json vcs = ask({{"type", "vcs.open"}}, "shell.vcs");
   EXPECT_EQ(vcs["project"], "site");
   EXPECT_EQ(vcs["storage"], "local");
@@ -163,7 +163,7 @@ TEST_F(Project, HistoryRoundTripThroughTheWindowsMessages) {
   json files = ask({{"type", "vcs.files"}, {"sha", first}}, "shell.vcsFiles");
   EXPECT_EQ(files["files"], json::parse(R"([{"path":"index.html","status":"A"}])"));
 
-  TempHome::write(site / "index.html", "<h1>two</h1>\n");
+  zr::testing::write_file(site / "index.html", "<h1>two</h1>\n");
   vcs = ask({{"type", "vcs.save"}, {"message", "Вторая"}}, "shell.vcs");
   std::string second = vcs["versions"][0]["sha"];
   json diff = ask({{"type", "vcs.diff"}, {"sha", second}, {"file", "index.html"}}, "shell.vcsDiff");
@@ -171,8 +171,8 @@ TEST_F(Project, HistoryRoundTripThroughTheWindowsMessages) {
 
   vcs = ask({{"type", "vcs.restore"}, {"sha", first}}, "shell.vcs");
   EXPECT_EQ(vcs["versions"][0]["author"], "restore");
-  EXPECT_EQ(TempHome::read(site / "index.html"), "<h1>one</h1>\n");
-  EXPECT_EQ(TempHome::read(site / ".env"), "API_KEY=secret\n");
+  EXPECT_EQ(zr::testing::read_file(site / "index.html"), "<h1>one</h1>\n");
+  EXPECT_EQ(zr::testing::read_file(site / ".env"), "API_KEY=secret\n");
 
   EXPECT_EQ(ask({{"type", "vcs.files"}, {"sha", "zzz"}}, "shell.vcs.error")["text"],
             "нет такой версии");
@@ -207,7 +207,7 @@ TEST_F(Project, HistoryRoundTripThroughTheWindowsMessages) {
 }
 
 TEST_F(Project, DeletionPlansThenRemovesEverythingOfTheProject) {
-  TempHome::write(site / "a" / "b.txt", "12345");
+  zr::testing::write_file(site / "a" / "b.txt", "12345");
   ask({{"type", "rename"}, {"title", "Беседа"}}, "tabs");
   ask({{"type", "shell.envSet"}, {"name", "API_KEY"}, {"value", "v"}, {"file", ".env"}},
       "shell.env");

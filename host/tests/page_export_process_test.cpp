@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host_process.h"
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zhost {
 namespace {
@@ -12,12 +12,13 @@ namespace fs = std::filesystem;
 using test::HostProcess;
 using test::json;
 using test::of_type;
-using test::TempHome;
+using zr::testing::TempHome;
 
 TEST(PageExportProcess, ThePreviewedPageIsSavedAsPdfAndAttachedAsAPicture) {
   TempHome home;
   const fs::path site = home.home() / "Zezodo" / "Кофейня";
-  TempHome::write(site / "index.html", "<!doctype html><meta charset=utf-8><h1>Кофейня</h1>\n");
+  zr::testing::write_file(site / "index.html",
+                          "<!doctype html><meta charset=utf-8><h1>Кофейня</h1>\n");
   HostProcess host(home.home());
   host.send({{"type", "shell.ready"}});
   host.send({{"type", "shell.openProject"}, {"path", site.string()}});
@@ -36,7 +37,7 @@ TEST(PageExportProcess, ThePreviewedPageIsSavedAsPdfAndAttachedAsAPicture) {
   json done = host.wait_type("shell.pdfDone", mark, std::chrono::seconds(90));
   ASSERT_TRUE(done.is_object()) << host.log();
   EXPECT_EQ(fs::path(done["abs"].get<std::string>()).parent_path(), site);
-  EXPECT_TRUE(TempHome::read(done["abs"].get<std::string>()).starts_with("%PDF-"));
+  EXPECT_TRUE(zr::testing::read_file(done["abs"].get<std::string>()).starts_with("%PDF-"));
   EXPECT_EQ(done["pages"], 1);
 
   json chip = host.wait_type("attached", mark, std::chrono::seconds(90));

@@ -12,53 +12,34 @@
 #include <thread>
 
 #include "base/atomic_file.h"
-#include "temp_home.h"
+#include "testing/recording_outbox.h"
+#include "testing/temp_home.h"
 #include "workspace/preview_address.h"
 
 namespace zhost {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempHome;
+using zr::testing::TempHome;
 
-class Recorder : public Outbox {
+// The export waits on a real headless browser: its own limit rather than the usual one.
+class Recorder : public testing::RecordingOutbox {
  public:
-  void send(const json& m) override {
-    std::lock_guard lock(mutex_);
-    sent_.push_back(m);
-    arrived_.notify_all();
-  }
   // The `nth` message of `type`; null when it did not come within the browser's own limit.
   json wait_for(const std::string& type, int nth = 1) {
-    std::unique_lock lock(mutex_);
-    json found;
-    arrived_.wait_for(lock, std::chrono::seconds(90), [&] {
-      int seen = 0;
-      for (const auto& m : sent_)
-        if (m["type"] == type && ++seen == nth) return (found = m), true;
-      return false;
-    });
-    return found;
-  }
-  std::vector<json> all() {
-    std::lock_guard lock(mutex_);
-    return sent_;
+    return wait_nth([&](const json& m) { return m.value("type", "") == type; }, nth, 0,
+                    std::chrono::seconds(90));
   }
   std::vector<std::string> types() {
     std::vector<std::string> out;
     for (const auto& m : all()) out.push_back(m["type"]);
     return out;
   }
-  json last(const std::string& type) {
-    for (const auto& m : all())
-      if (m["type"] == type) return m;
-    return nullptr;
+  // The first message of `type`, or null.
+  json first(const std::string& type) {
+    auto sent = of_type(type);
+    return sent.empty() ? json() : sent.front();
   }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<json> sent_;
 };
 
 // A page of three printed pages, served on 127.0.0.1 like a project's preview.
@@ -139,23 +120,23 @@ TEST_F(PageExportTest, ThePageOnScreenBecomesAPdfInTheProjectAndAPictureInTheCha
                                {"mobile", true}}));
 
   json done = out_.wait_for("shell.pdfDone");
-  ASSERT_TRUE(done.is_object()) << out_.last("shell.pdfError");
+  ASSERT_TRUE(done.is_object()) << out_.first("shell.pdfError");
   const fs::path pdf = done["abs"].get<std::string>();
   EXPECT_EQ(pdf.parent_path(), project_->root);
   EXPECT_EQ(done["name"], pdf.filename().string());
   EXPECT_TRUE(done["name"].get<std::string>().starts_with("deck 2")) << done;
   EXPECT_EQ(done["pages"], 3);
-  const std::string bytes = TempHome::read(pdf);
+  const std::string bytes = zr::testing::read_file(pdf);
   EXPECT_TRUE(bytes.starts_with("%PDF-"));
   EXPECT_GT(bytes.size(), 1000u);
   EXPECT_EQ(done["size"], bytes.size());
 
   ASSERT_TRUE(out_.wait_for("shell.shotDone").is_object());
-  EXPECT_TRUE(out_.last("error").is_null()) << out_.last("error");
+  EXPECT_TRUE(out_.first("error").is_null()) << out_.first("error");
   ASSERT_EQ(attached().size(), 1u);
   const fs::path shot = attached()[0];
   EXPECT_EQ(shot.parent_path(), project_->root / "exports");
-  const std::string png = TempHome::read(shot);
+  const std::string png = zr::testing::read_file(shot);
   EXPECT_TRUE(png.starts_with("\x89PNG\r\n\x1a\n"));
   EXPECT_EQ(png_size(png), (std::pair<int, int>{390, 700}));
 
@@ -174,7 +155,7 @@ TEST_F(PageExportTest, ThePageOnScreenBecomesAPdfInTheProjectAndAPictureInTheCha
   for (const auto& e : fs::directory_iterator(project_->root))
     pdfs += e.path().extension() == ".pdf";
   EXPECT_EQ(pdfs, 2);
-  EXPECT_EQ(TempHome::read(pdf), bytes);
+  EXPECT_EQ(zr::testing::read_file(pdf), bytes);
 }
 
 // The browser runs with a profile of its own that asks no keyring for anything: a screenshot
@@ -183,9 +164,10 @@ TEST_F(PageExportTest, TheBrowserKeepsAwayFromTheKeyring) {
   LocalSite site;
   const fs::path browser = home_.outside() / "chromium";
   const fs::path args = home_.outside() / "args.txt";
-  TempHome::write(browser, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > " + args.string() +
-                               "\nfor a in \"$@\"; do case \"$a\" in --print-to-pdf=*) "
-                               "printf '%%PDF-1.4' > \"${a#--print-to-pdf=}\";; esac; done\n");
+  zr::testing::write_file(browser,
+                          "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > " + args.string() +
+                              "\nfor a in \"$@\"; do case \"$a\" in --print-to-pdf=*) "
+                              "printf '%%PDF-1.4' > \"${a#--print-to-pdf=}\";; esac; done\n");
   ::chmod(browser.c_str(), 0755);
   start({browser});
   ASSERT_TRUE(module_->handle({{"type", "shell.exportPdf"}, {"origin", site.origin()}}));
@@ -211,7 +193,7 @@ TEST_F(PageExportTest, FailuresEndTheBusyLookWithTheirReason) {
   LocalSite site;
   const fs::path scripts = home_.outside();
   auto script = [&](const std::string& name, const std::string& body) {
-    TempHome::write(scripts / name, "#!/bin/sh\n" + body);
+    zr::testing::write_file(scripts / name, "#!/bin/sh\n" + body);
     ::chmod((scripts / name).c_str(), 0755);
     return scripts / name;
   };
@@ -259,7 +241,7 @@ TEST_F(PageExportTest, FailuresEndTheBusyLookWithTheirReason) {
     ASSERT_TRUE(error.is_object());
     EXPECT_EQ(error["text"], "PDF не сохранён: " + c.text);
     ASSERT_TRUE(out.wait_for("shell.shotDone").is_object());
-    EXPECT_EQ(out.last("error")["text"], "Снимок не сделан: " + c.text);
+    EXPECT_EQ(out.first("error")["text"], "Снимок не сделан: " + c.text);
     std::vector<std::string> types = out.types();
     EXPECT_EQ(std::count(types.begin(), types.end(), "shell.pdfBusy"), 2);
     EXPECT_EQ(out.all().front()["on"], true);
@@ -292,7 +274,7 @@ TEST_F(PageExportTest, APreviewThatDoesNotAnswerIsNotExported) {
   EXPECT_TRUE(
       error["text"].get<std::string>().starts_with("PDF не сохранён: предпросмотр не отвечает ("))
       << error;
-  EXPECT_TRUE(out_.last("shell.pdfDone").is_null());
+  EXPECT_TRUE(out_.first("shell.pdfDone").is_null());
 }
 
 }  // namespace

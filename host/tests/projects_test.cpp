@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zhost {
 namespace {
@@ -25,7 +25,7 @@ TEST(FolderName, MadeFromTheFirstWordsOfTheTask) {
 }
 
 TEST(ProjectList, TabsKeepANeighbourActiveAndSurviveARestart) {
-  test::TempHome home;
+  zr::testing::TempHome home;
   auto file = home.home() / "workspace.json";
   ProjectList list(file);
   Project site = list.open(home.home() / "site");
@@ -53,9 +53,9 @@ TEST(ProjectList, TabsKeepANeighbourActiveAndSurviveARestart) {
 }
 
 TEST(ProjectList, DamagedStateStartsEmpty) {
-  test::TempHome home;
+  zr::testing::TempHome home;
   auto file = home.home() / "workspace.json";
-  test::TempHome::write(file, "{\"projects\": [{\"path\": 5}, {\"path\": \"relative\"}");
+  zr::testing::write_file(file, "{\"projects\": [{\"path\": 5}, {\"path\": \"relative\"}");
   ProjectList list(file);
   EXPECT_TRUE(list.projects().empty());
   EXPECT_FALSE(list.current());

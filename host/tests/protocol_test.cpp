@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host_process.h"
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zhost {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 using test::HostProcess;
 using test::json;
 using test::of_type;
-using test::TempHome;
+using zr::testing::TempHome;
 
 std::size_t index_of(const std::vector<json>& list, const std::string& type) {
   for (std::size_t i = 0; i < list.size(); ++i)

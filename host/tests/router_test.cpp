@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "recorder.h"
+#include "testing/recording_outbox.h"
 
 namespace zhost {
 namespace {
@@ -36,7 +36,7 @@ class NotingModule : public Module {
 };
 
 TEST(Router, ATypeBelongsToOneModuleAndStartUpMessagesToAll) {
-  test::Recorder out;
+  testing::RecordingOutbox out;
   RpcClient rpc(out, std::chrono::milliseconds(10));
   std::vector<std::string> seen;
   NotingModule first("a", {"shell.ready", "ready", "send"}, seen);

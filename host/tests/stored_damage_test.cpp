@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
-#include "temp_home.h"
+#include "testing/temp_home.h"
 #include "workspace/conversations.h"
 #include "workspace/projects.h"
 #include "workspace/settings.h"
@@ -19,7 +19,7 @@ namespace zhost {
 namespace {
 
 namespace fs = std::filesystem;
-using test::TempHome;
+using zr::testing::TempHome;
 
 void put(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "temp_home.h"
+#include "testing/temp_home.h"
 #include "update/manifest.h"
 #include "update/package_check.h"
 
@@ -88,9 +88,9 @@ TEST(UpdateBanner, OnlyForAnImportantReleaseNewerThanTheRunningOne) {
 }
 
 TEST(PackageCheck, TheDownloadMustMatchTheManifestsSizeAndHash) {
-  test::TempHome home;
+  zr::testing::TempHome home;
   const fs::path file = home.home() / "package.tar.gz";
-  test::TempHome::write(file, "abc");
+  zr::testing::write_file(file, "abc");
   struct Case {
     const char* name;
     Package package;
@@ -115,13 +115,13 @@ TEST(PackageCheck, TheDownloadMustMatchTheManifestsSizeAndHash) {
 }
 
 TEST(PackageCheck, TheVersionInsideMustBeTheManifests) {
-  test::TempHome home;
+  zr::testing::TempHome home;
   const fs::path unpacked = home.home() / "unpacked";
   fs::create_directories(unpacked);
   EXPECT_TRUE(check_version(unpacked, "2.0.21").ok()) << "a package that names no version";
-  test::TempHome::write(unpacked / "version", "2.0.21\n");
+  zr::testing::write_file(unpacked / "version", "2.0.21\n");
   EXPECT_TRUE(check_version(unpacked, "2.0.21").ok());
-  test::TempHome::write(unpacked / "version", "2.0.19\n");
+  zr::testing::write_file(unpacked / "version", "2.0.19\n");
   Status older = check_version(unpacked, "2.0.21");
   EXPECT_FALSE(older.ok());
   EXPECT_EQ(older.error(), "в пакете версия 2.0.19, а в манифесте 2.0.21 — пакет отклонён");

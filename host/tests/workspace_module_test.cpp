@@ -4,20 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include "recorder.h"
-#include "temp_home.h"
+#include "testing/recording_outbox.h"
+#include "testing/temp_home.h"
 
 namespace zhost {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Recorder;
-using test::TempHome;
+using zhost::testing::RecordingOutbox;
+using zr::testing::TempHome;
 
 TEST(WorkspaceModule, FirstTaskCreatesTheProjectFolderAndKeepsTheConversation) {
   TempHome home;
   fs::create_directories(home.home() / "Zezodo" / "Сайт кофейни");  // the name is taken
-  Recorder out;
+  RecordingOutbox out;
   Worker worker("test");
   Settings settings(home.home() / "data" / "settings.json");
   WorkspaceModule workspace(out, worker, home.home() / "data", settings, AtRest::unkeyed());
@@ -42,12 +42,12 @@ TEST(WorkspaceModule, FirstTaskCreatesTheProjectFolderAndKeepsTheConversation) {
   EXPECT_EQ(again.value().id, made.value().id);
 
   worker.drain();
-  auto projects = out.of("shell.projects");
+  auto projects = out.of_type("shell.projects");
   ASSERT_FALSE(projects.empty());
   EXPECT_EQ(projects.back()["current"], made.value().root.string());
-  EXPECT_TRUE(out.of("reset").empty());  // the feed with the running task stays
-  EXPECT_EQ(out.of("shell.view").back()["sid"], sid);
-  EXPECT_EQ(out.of("tabs").back()["active"], sid);
+  EXPECT_TRUE(out.of_type("reset").empty());  // the feed with the running task stays
+  EXPECT_EQ(out.of_type("shell.view").back()["sid"], sid);
+  EXPECT_EQ(out.of_type("tabs").back()["active"], sid);
 
   // Same name again: a numbered folder beside it.
   workspace.handle({{"type", "shell.newProject"}});

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "host_process.h"
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zhost {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::HostProcess;
 using test::json;
-using test::TempHome;
+using zr::testing::TempHome;
 
 class Workspace : public ::testing::Test {
  protected:
@@ -20,7 +20,7 @@ class Workspace : public ::testing::Test {
   fs::path site = home.home() / "Zezodo" / "site";
   fs::path data = home.home() / ".local" / "share" / "ri.zorevo.desktop";
 
-  void SetUp() override { TempHome::write(site / "index.html", "<h1>Кофейня</h1>\n"); }
+  void SetUp() override { zr::testing::write_file(site / "index.html", "<h1>Кофейня</h1>\n"); }
 
   // Opens `folder` and waits until the window has been told all of it (the side bar's
   // conversations come last).
@@ -79,7 +79,7 @@ TEST_F(Workspace, StoredEntriesComeBackInRestoreAndTheSessionsList) {
     host.kill();
   }
   // The project's id is the name of its conversations folder.
-  json state = json::parse(TempHome::read(data / "workspace.json"));
+  json state = json::parse(zr::testing::read_file(data / "workspace.json"));
   for (auto& [key, value] : state["tabs"].items())
     if (!key.empty()) pid = key;
   ASSERT_FALSE(pid.empty());
@@ -90,7 +90,7 @@ TEST_F(Workspace, StoredEntriesComeBackInRestoreAndTheSessionsList) {
                     {"meta", {{"tool", "write_file"}, {"args", json::object()}}}},
                    {{"kind", "result"}, {"text", "ok"}, {"meta", {{"ok", true}}}},
                    {{"kind", "final"}, {"text", "Готово"}}});
-  TempHome::write(
+  zr::testing::write_file(
       data / "conversations" / pid / "c1.json",
       json({{"title", "Меню"}, {"updatedAt", "2025-01-01T10:05:00.000Z"}, {"entries", entries}})
           .dump());
@@ -152,7 +152,7 @@ TEST_F(Workspace, AVanishedProjectFolderIsReportedAndKeptListed) {
 
 TEST_F(Workspace, OpeningFoldersIsConfinedToHome) {
   HostProcess host(home.home());
-  TempHome::write(home.outside() / "x" / "a.txt", "");
+  zr::testing::write_file(home.outside() / "x" / "a.txt", "");
   fs::create_directory_symlink(home.outside() / "x", home.home() / "link-out");
   struct Case {
     std::string path, error;
@@ -220,13 +220,13 @@ TEST_F(Workspace, ARenamedProjectKeepsItsFolderAndItsNewNameAcrossAKill) {
 }
 
 TEST_F(Workspace, FilesAreListedReadAndSavedInsideTheProjectOnly) {
-  TempHome::write(site / "b.txt", "b");
-  TempHome::write(site / "A" / "x.txt", "x");
-  TempHome::write(site / "node_modules" / "m.js", "m");
-  TempHome::write(site / ".git" / "HEAD", "ref");
-  TempHome::write(site / "logo.png", std::string("\x89PNG\r\n\x1a\n\0\0", 10));
-  TempHome::write(site / "big.txt", std::string(3 * 1024 * 1024, 'a'));
-  TempHome::write(home.outside() / "secret.txt", "s");
+  zr::testing::write_file(site / "b.txt", "b");
+  zr::testing::write_file(site / "A" / "x.txt", "x");
+  zr::testing::write_file(site / "node_modules" / "m.js", "m");
+  zr::testing::write_file(site / ".git" / "HEAD", "ref");
+  zr::testing::write_file(site / "logo.png", std::string("\x89PNG\r\n\x1a\n\0\0", 10));
+  zr::testing::write_file(site / "big.txt", std::string(3 * 1024 * 1024, 'a'));
+  zr::testing::write_file(home.outside() / "secret.txt", "s");
   fs::create_symlink(home.outside() / "secret.txt", site / "escape.txt");
   HostProcess host(home.home());
   open(host, site);
@@ -284,13 +284,13 @@ TEST_F(Workspace, FilesAreListedReadAndSavedInsideTheProjectOnly) {
     EXPECT_EQ(saved["ok"], w.error.empty()) << w.path;
     EXPECT_EQ(saved.value("error", ""), w.error) << w.path;
   }
-  EXPECT_EQ(TempHome::read(site / "new.txt"), "новое");
-  EXPECT_EQ(TempHome::read(home.outside() / "secret.txt"), "s");
+  EXPECT_EQ(zr::testing::read_file(site / "new.txt"), "новое");
+  EXPECT_EQ(zr::testing::read_file(home.outside() / "secret.txt"), "s");
   EXPECT_FALSE(fs::exists(home.home() / "Zezodo" / "evil.txt"));
 }
 
 TEST_F(Workspace, SavingKeepsTheFilesPermissions) {
-  TempHome::write(site / "run.sh", "echo hi\n");
+  zr::testing::write_file(site / "run.sh", "echo hi\n");
   fs::permissions(site / "run.sh", fs::perms::owner_all);
   HostProcess host(home.home());
   open(host, site);
@@ -312,7 +312,7 @@ TEST_F(Workspace, AKillDuringWritesNeverLeavesATornFile) {
     host.kill();
     for (const auto& entry : fs::recursive_directory_iterator(data)) {
       if (entry.path().extension() != ".json") continue;
-      const std::string text = TempHome::read(entry.path());
+      const std::string text = zr::testing::read_file(entry.path());
       if (text.rfind("ZRSEALED", 0) == 0) continue;  // checked when the next host reads it
       EXPECT_FALSE(json::parse(text, nullptr, false).is_discarded()) << entry.path();
     }

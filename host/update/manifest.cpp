@@ -1,18 +1,15 @@
 #include "update/manifest.h"
 
+#include "base/fields.h"
 #include "base/version.h"
 
 namespace zhost::update {
 
 namespace {
 
-std::string text(const json& o, const char* key) {
-  return o.contains(key) && o[key].is_string() ? o[key].get<std::string>() : "";
-}
-
 // 64 hex digits, in lower case.
 std::string sha256_of(const json& p) {
-  std::string hex = text(p, "sha256");
+  std::string hex = text_field(p, "sha256");
   if (hex.size() != 64) return "";
   for (char& c : hex) {
     if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
@@ -30,17 +27,18 @@ bool web_address(const std::string& url) {
 Result<Release> parse_manifest(const std::string& body, const std::string& platform_key) {
   json m = json::parse(body, nullptr, false);
   if (!m.is_object()) return fail("манифест обновлений повреждён");
-  Release r{text(m, "version"), text(m, "date"), text(m, "notes"),
-            text(m, "url"),     std::nullopt,    m.value("important", json(false)) == true,
-            text(m, "banner")};
+  Release r{
+      text_field(m, "version"), text_field(m, "date"), text_field(m, "notes"),
+      text_field(m, "url"),     std::nullopt,          m.value("important", json(false)) == true,
+      text_field(m, "banner")};
   if (!compare_versions(r.version, r.version)) return fail("в манифесте нет номера версии");
   if (!r.page.empty() && !web_address(r.page)) r.page.clear();
   if (m.contains("packages") && m["packages"].is_object() && m["packages"].contains(platform_key)) {
     const json& p = m["packages"][platform_key];
-    if (p.is_object() && web_address(text(p, "url"))) {
+    if (p.is_object() && web_address(text_field(p, "url"))) {
       const json size = p.value("size", json(0));  // a package may give none
-      r.package = Package{text(p, "url"), size.is_number_integer() ? size.get<long long>() : 0,
-                          sha256_of(p)};
+      r.package = Package{text_field(p, "url"),
+                          size.is_number_integer() ? size.get<long long>() : 0, sha256_of(p)};
     }
   }
   return r;

@@ -10,6 +10,8 @@
 #include "base/fields.h"
 #include "base/notice.h"
 #include "base/text.h"
+#include "core/base64.h"
+#include "core/utf8.h"
 #include "workspace/confine.h"
 #include "workspace/design_notes.h"
 
@@ -38,7 +40,7 @@ std::optional<std::string> decode_data_url(const std::string& url) {
   if (url.rfind("data:", 0) != 0 || comma == std::string::npos ||
       url.substr(0, comma).find(";base64") == std::string::npos)
     return std::nullopt;
-  return base64_decode(std::string_view(url).substr(comma + 1));
+  return zr::base64_decode(std::string_view(url).substr(comma + 1));
 }
 
 // A file name from the page, made safe to create in our own folder.
@@ -64,7 +66,8 @@ json text_map(const json& from) {
   for (const auto& [key, value] : from.items()) {
     if (out.size() == kElementList) break;
     if (value.is_string() && !key.empty() && key.size() <= 40)
-      out[to_valid_utf8(key)] = cut_chars(to_valid_utf8(value.get<std::string>()), kElementValue);
+      out[zr::valid_utf8(key)] =
+          zr::utf8_cut_chars(zr::valid_utf8(value.get<std::string>()), kElementValue);
   }
   return out;
 }
@@ -77,13 +80,13 @@ std::optional<json> element_info(const json& info) {
   for (const auto& [key, limit] : kElementTexts) {
     auto it = info.find(key);
     if (it != info.end() && it->is_string())
-      out[key] = cut_chars(to_valid_utf8(it->get<std::string>()), limit);
+      out[key] = zr::utf8_cut_chars(zr::valid_utf8(it->get<std::string>()), limit);
   }
   if (auto it = info.find("classes"); it != info.end() && it->is_array()) {
     json classes = json::array();
     for (const json& c : *it)
       if (c.is_string() && classes.size() < kElementList)
-        classes.push_back(cut_chars(to_valid_utf8(c.get<std::string>()), 100));
+        classes.push_back(zr::utf8_cut_chars(zr::valid_utf8(c.get<std::string>()), 100));
     if (!classes.empty()) out["classes"] = classes;
   }
   for (const char* key : {"attrs", "style"}) {
@@ -116,7 +119,7 @@ Handlers Attachments::handlers() {
            for (const auto& uri : uris) {
              if (uri.rfind("file://", 0) == 0) add_path(uri.substr(7));
              else if (uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0)
-               add({{"kind", "link"}, {"name", cut_chars(uri, 200)}, {"text", uri}});
+               add({{"kind", "link"}, {"name", zr::utf8_cut_chars(uri, 200)}, {"text", uri}});
            }
          });
        }},
@@ -124,8 +127,8 @@ Handlers Attachments::handlers() {
        [this](const json& m) {
          worker_.post([this, name = text_field(m, "name"), content = text_field(m, "content")] {
            add({{"kind", "text"},
-                {"name", name.empty() ? "текст" : cut_chars(name, 200)},
-                {"text", cut_chars(content, kTextLimit)}});
+                {"name", name.empty() ? "текст" : zr::utf8_cut_chars(name, 200)},
+                {"text", zr::utf8_cut_chars(content, kTextLimit)}});
          });
        }},
       {"shell.attachElement",
@@ -135,7 +138,9 @@ Handlers Attachments::handlers() {
            if (!shaped) return;
            std::string label =
                shaped->value("selector", shaped->value("tag", std::string("элемент")));
-           add({{"kind", "element"}, {"name", "◎ " + cut_chars(label, 120)}, {"info", *shaped}},
+           add({{"kind", "element"},
+                {"name", "◎ " + zr::utf8_cut_chars(label, 120)},
+                {"info", *shaped}},
                true);
          });
        }},

@@ -8,6 +8,7 @@
 #include "base/at_rest.h"
 #include "base/stored_damage.h"
 #include "base/text.h"
+#include "core/utf8.h"
 
 namespace zhost {
 
@@ -36,7 +37,7 @@ bool counts_as_message(const json& entry) {
 std::string title_from(const std::string& text) {
   std::string first = text.substr(0, text.find('\n'));
   std::string title = trim(first);
-  std::string cut = cut_chars(title, 60);
+  std::string cut = zr::utf8_cut_chars(title, 60);
   return cut.size() < title.size() ? trim(cut) + "…" : title;
 }
 
@@ -206,7 +207,7 @@ Status ConversationStore::create(const std::string& project_id, const std::strin
                                  const std::string& title, const json& entries) {
   if (find(project_id, id)) return fail("беседа уже есть");
   return impl_->change(project_id, id, [&](Conversation& c) {
-    c.info.title = cut_chars(trim(title), 80);
+    c.info.title = zr::utf8_cut_chars(trim(title), 80);
     for (const auto& entry : entries)
       if (entry.is_object()) c.entries.push_back(entry);
   });
@@ -214,7 +215,7 @@ Status ConversationStore::create(const std::string& project_id, const std::strin
 
 Status ConversationStore::rename(const std::string& project_id, const std::string& id,
                                  const std::string& title) {
-  std::string clean = cut_chars(trim(title), 80);
+  std::string clean = zr::utf8_cut_chars(trim(title), 80);
   if (clean.empty()) return fail("введите название");
   return impl_->change(project_id, id, [&](Conversation& c) { c.info.title = clean; });
 }

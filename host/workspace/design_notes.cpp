@@ -1,6 +1,7 @@
 #include "workspace/design_notes.h"
 
 #include "base/text.h"
+#include "core/utf8.h"
 
 namespace zhost {
 namespace {
@@ -9,7 +10,7 @@ std::string text_of(const json& j, const char* key, std::size_t limit) {
   if (!j.is_object()) return {};
   auto it = j.find(key);
   if (it == j.end() || !it->is_string()) return {};
-  return cut_chars(to_valid_utf8(it->get_ref<const std::string&>()), limit);
+  return zr::utf8_cut_chars(zr::valid_utf8(it->get_ref<const std::string&>()), limit);
 }
 
 // Where on the page a note belongs: enough for the agent to find the element in the sources.
@@ -48,7 +49,7 @@ std::optional<json> text_edit_attachment(const json& old_text, const json& new_t
   if (before == after) return std::nullopt;
   json edit = place_of(info);
   edit["kind"] = "textEdit";
-  edit["name"] = "✎ «" + cut_chars(after.empty() ? before : after, 40) + "»";
+  edit["name"] = "✎ «" + zr::utf8_cut_chars(after.empty() ? before : after, 40) + "»";
   edit["old"] = before;
   edit["new"] = after;
   return edit;

@@ -7,6 +7,7 @@
 #include "base/atomic_file.h"
 #include "base/text.h"
 #include "core/rename_exclusive.h"
+#include "core/utf8.h"
 #include "workspace/confine.h"
 
 namespace zhost {
@@ -68,7 +69,7 @@ std::string page_stem(const std::string& url_path, const std::string& fallback) 
       path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
   const std::size_t dot = last.rfind('.');
   if (dot != std::string::npos && dot > 0) last.erase(dot);
-  last = cut_chars(trim(last), 80);
+  last = zr::utf8_cut_chars(trim(last), 80);
   auto checked = valid_name(last);
   if (!checked || checked.value().empty() || last[0] == '.' || last == "index") return fallback;
   return checked.value();

@@ -7,6 +7,7 @@
 #include "base/fields.h"
 #include "base/notice.h"
 #include "base/text.h"
+#include "core/utf8.h"
 #include "workspace/confine.h"
 
 namespace zhost {
@@ -44,7 +45,7 @@ std::string size_text(std::uintmax_t bytes) {
 // A file is text when it has no NUL byte near its start and is valid UTF-8 throughout.
 bool looks_binary(const std::string& data) {
   if (data.find('\0', 0) < std::min<std::size_t>(data.size(), 8000)) return true;
-  return !valid_utf8(data);
+  return !zr::is_valid_utf8(data);
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ json list_folder(const fs::path& folder, const std::string& rel) {
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (is_service_name(name) || !valid_utf8(name)) continue;
+    if (is_service_name(name) || !zr::is_valid_utf8(name)) continue;
     std::error_code kind;
     entries.push_back({name, it->is_directory(kind)});
   }

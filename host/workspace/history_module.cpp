@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/stored_damage.h"
 #include "base/text.h"
+#include "core/utf8.h"
 
 namespace zhost {
 
@@ -30,7 +31,8 @@ std::optional<Version> task_version(const std::vector<Version>& newest_first,
   // Times compare to the second: a version's time has no finer part, and both are UTC ISO
   // texts of the same form.
   const std::string from = answered_at.substr(0, 19);
-  const std::string caption = trim(cut_chars(task, 80));  // as the agent captions its versions
+  const std::string caption =
+      trim(zr::utf8_cut_chars(task, 80));  // as the agent captions its versions
   std::optional<Version> found, captioned;
   for (const Version& v : newest_first) {
     if (v.author != "agent") continue;

@@ -8,6 +8,7 @@
 #include "base/atomic_file.h"
 #include "base/stored_damage.h"
 #include "base/text.h"
+#include "core/utf8.h"
 #include "workspace/confine.h"
 
 namespace zhost {
@@ -193,7 +194,7 @@ bool word_char(char32_t cp) {
 }  // namespace
 
 std::string folder_name_for(const std::string& task) {
-  std::string text = to_valid_utf8(task.substr(0, task.find('\n')));
+  std::string text = zr::valid_utf8(task.substr(0, task.find('\n')));
   std::vector<std::string> words;
   std::string word;
   for (std::size_t i = 0; i < text.size();) {
@@ -210,10 +211,10 @@ std::string folder_name_for(const std::string& task) {
   std::string name;
   for (std::size_t k = 0; k < words.size() && k < 5; ++k) {
     std::string next = name.empty() ? words[k] : name + " " + words[k];
-    if (k > 0 && cut_chars(next, 40).size() < next.size()) break;
+    if (k > 0 && zr::utf8_cut_chars(next, 40).size() < next.size()) break;
     name = std::move(next);
   }
-  name = cut_chars(name, 40);
+  name = zr::utf8_cut_chars(name, 40);
   while (!name.empty() && (name.front() == '-' || name.front() == '_')) name.erase(0, 1);
   if (name.empty() || is_service_name(name)) return "Новый проект";
   return name;

@@ -6,6 +6,7 @@
 
 #include "base/atomic_file.h"
 #include "base/text.h"
+#include "core/utf8.h"
 #include "workspace/env_file.h"
 
 namespace zhost {
@@ -212,7 +213,7 @@ Result<std::vector<ChangedFile>> VersionHistory::files(const std::string& sha) {
                          : d->status == GIT_DELTA_RENAMED ? "R"
                                                           : "M";
     const char* path = d->status == GIT_DELTA_DELETED ? d->old_file.path : d->new_file.path;
-    out.push_back({status, to_valid_utf8(path)});
+    out.push_back({status, zr::valid_utf8(path)});
   }
   return out;
 }
@@ -234,8 +235,9 @@ Result<std::string> VersionHistory::diff(const std::string& sha, const std::stri
         git_patch_to_buf(&buf.b, patch) != 0)
       return fail(last_error("изменения не прочитаны"));
     std::string text(buf.b.ptr, buf.b.size);
-    if (text.size() > kDiffLimit) text = cut_chars(text, kDiffLimit) + "\n… (разница обрезана)\n";
-    return to_valid_utf8(text);
+    if (text.size() > kDiffLimit)
+      text = zr::utf8_cut_chars(text, kDiffLimit) + "\n… (разница обрезана)\n";
+    return zr::valid_utf8(text);
   }
   return fail("в этой версии файл не менялся");
 }

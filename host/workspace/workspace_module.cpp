@@ -8,6 +8,7 @@
 #include "base/paths.h"
 #include "base/stored_damage.h"
 #include "base/text.h"
+#include "core/utf8.h"
 #include "workspace/confine.h"
 
 namespace zhost {
@@ -399,7 +400,7 @@ void WorkspaceModule::rename_project(const std::string& path, const std::string&
   for (char& c : shown) {
     if (c == '\n' || c == '\r' || c == '\t') c = ' ';
   }
-  shown = cut_chars(shown, 80);
+  shown = zr::utf8_cut_chars(shown, 80);
   if (shown.empty()) return;
   {
     std::lock_guard lock(mutex_);

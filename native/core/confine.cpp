@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/home.h"
-#include "core/json_line.h"
+#include "core/utf8.h"
 
 namespace zr {
 
@@ -35,7 +35,7 @@ std::vector<Char> decode(std::string_view s) {
     const auto b = static_cast<unsigned char>(s[i]);
     const size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
     const std::string_view piece = s.substr(i, n);
-    if (n == 1 || piece.size() < n || valid_utf8(piece) != piece) {
+    if (n == 1 || piece.size() < n || !is_valid_utf8(piece)) {
       out.push_back({i, 1, b < 0x80 ? char32_t(b) : char32_t(0xFFFD)});
       ++i;
       continue;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/home.h"
-#include "core/json_line.h"
+#include "core/utf8.h"
 
 namespace zr {
 
@@ -56,7 +56,7 @@ std::string trash_name(const std::string& name, int n) {
   const size_t room = kNameMax - kInfoSuffix.size() - number.size();
   if (base.size() > room) {
     base.resize(room);
-    while (!base.empty() && valid_utf8(base) != base) base.pop_back();  // no cut letter
+    while (!base.empty() && !is_valid_utf8(base)) base.pop_back();  // no cut letter
   }
   return base + number;
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/json_line.h"
+#include "core/utf8.h"
 
 namespace zr {
 
@@ -17,7 +17,7 @@ std::optional<std::string> text_variable(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) return std::nullopt;
   std::string text(value);
-  if (valid_utf8(text) != text) return std::nullopt;
+  if (!is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 

@@ -10,9 +10,6 @@
 
 namespace zr {
 
-// Replaces every invalid UTF-8 sequence with U+FFFD.
-std::string valid_utf8(std::string_view bytes);
-
 // Compact, keys sorted, line breaks inside strings escaped: one line without "\n".
 std::string to_line(const nlohmann::json& value);
 

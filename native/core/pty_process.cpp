@@ -17,7 +17,7 @@
 #include <utility>
 
 #include "core/home.h"
-#include "core/json_line.h"
+#include "core/utf8.h"
 
 extern char** environ;
 
@@ -128,9 +128,9 @@ Result<Fd> open_controlling_end() {
 
 std::string choose_shell(const char* shell_var, const std::string& account_shell) {
   const std::string from_env = shell_var != nullptr ? shell_var : "";
-  if (!from_env.empty() && valid_utf8(from_env) == from_env) return from_env;
-  if (!account_shell.empty() && account_shell.front() == '/' &&
-      valid_utf8(account_shell) == account_shell && ::access(account_shell.c_str(), X_OK) == 0)
+  if (!from_env.empty() && is_valid_utf8(from_env)) return from_env;
+  if (!account_shell.empty() && account_shell.front() == '/' && is_valid_utf8(account_shell) &&
+      ::access(account_shell.c_str(), X_OK) == 0)
     return account_shell;
   return "/bin/sh";
 }

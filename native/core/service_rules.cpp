@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/home.h"
-#include "core/json_line.h"
+#include "core/utf8.h"
 
 namespace zr {
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/app_state.h"
-#include "recording_platform.h"
+#include "testing/recording_platform.h"
 
 namespace zr {
 namespace {

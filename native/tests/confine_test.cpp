@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "core/home.h"
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zr {
 namespace {

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "core/host.h"
-#include "recording_platform.h"
+#include "testing/recording_platform.h"
 
 namespace zr {
 namespace {

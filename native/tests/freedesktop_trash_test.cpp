@@ -7,8 +7,8 @@
 #include <regex>
 
 #include "core/home.h"
-#include "core/json_line.h"
-#include "temp_home.h"
+#include "core/utf8.h"
+#include "testing/temp_home.h"
 
 namespace zr {
 namespace {
@@ -102,7 +102,7 @@ TEST(FreedesktopTrash, LongNamesAreCutOnALetterBoundary) {
   for (const auto& e : fs::directory_iterator(t.home() / ".local/share/Trash/info")) {
     const std::string n = e.path().filename().string();
     EXPECT_LE(n.size(), 255u);
-    EXPECT_EQ(n, valid_utf8(n));
+    EXPECT_TRUE(is_valid_utf8(n)) << n;
     infos.push_back(n);
   }
   EXPECT_EQ(infos.size(), 2u);

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "core/home.h"
-#include "recording_platform.h"
-#include "temp_home.h"
+#include "testing/recording_platform.h"
+#include "testing/temp_home.h"
 
 namespace zr {
 namespace {

@@ -9,8 +9,8 @@
 #include "core/close_guard.h"
 #include "core/json_line.h"
 #include "core/rpc.h"
-#include "recording_platform.h"
-#include "temp_dir.h"
+#include "testing/recording_platform.h"
+#include "testing/temp_dir.h"
 
 namespace zr {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/close_guard.h"
 #include "core/zoom.h"
-#include "recording_platform.h"
+#include "testing/recording_platform.h"
 
 namespace zr {
 namespace {

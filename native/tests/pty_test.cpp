@@ -11,17 +11,15 @@
 #include "core/base64.h"
 #include "core/home.h"
 #include "core/pty_process.h"
-#include "probes.h"
-#include "recording_platform.h"
-#include "temp_home.h"
+#include "testing/probes.h"
+#include "testing/recording_platform.h"
+#include "testing/temp_home.h"
 
 namespace zr {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-using zr::testing::base64_decode;
 
 TEST(Base64, EncodesStandardPadded) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -35,7 +33,7 @@ TEST(Base64, EncodesStandardPadded) {
   };
   for (const auto& [bytes, text] : cases) {
     EXPECT_EQ(base64_encode(bytes), text);
-    EXPECT_EQ(base64_decode(text), bytes);
+    EXPECT_EQ(zr::base64_decode(text).value(), bytes);
   }
 }
 
@@ -66,7 +64,7 @@ struct Terminals {
     std::vector<std::string> out;
     for (const auto& e : platform.events()) {
       if (e.event == "pty" && e.payload.at("id") == id && e.payload.contains("data")) {
-        out.push_back(base64_decode(e.payload.at("data")));
+        out.push_back(zr::base64_decode(e.payload.at("data").get<std::string>()).value());
       }
     }
     return out;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/rpc.h"
-#include "recording_platform.h"
-#include "temp_home.h"
+#include "testing/recording_platform.h"
+#include "testing/temp_home.h"
 
 namespace zr {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "core/home.h"
 #include "shell/system_services.h"
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zr::shell {
 namespace {

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "core/home.h"
-#include "probes.h"
-#include "recording_platform.h"
-#include "temp_home.h"
+#include "testing/probes.h"
+#include "testing/recording_platform.h"
+#include "testing/temp_home.h"
 
 namespace zr {
 namespace {

@@ -19,37 +19,18 @@
 #include <vector>
 
 #include "base/module.h"
+#include "testing/recording_outbox.h"
+#include "testing/temp_dir.h"
 #include "workspace/conversations.h"
 
 namespace zhost::agent::testing {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/zr-agent-test-XXXXXX";
-    path_ = fs::canonical(::mkdtemp(pattern));
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-inline void write_file(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-inline std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ::zhost::testing::RecordingOutbox;
+using ::zr::testing::read_file;
+using ::zr::testing::TempDir;
+using ::zr::testing::write_file;
 
 // Fields of /proc/PID/stat after the command name: state is [0], process group [2].
 inline std::vector<std::string> proc_stat(const std::string& pid) {
@@ -91,72 +72,6 @@ inline bool becomes_false(const std::function<bool()>& check) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   return !check();
 }
-
-class RecordingOutbox : public Outbox {
- public:
-  void send(const json& message) override {
-    std::lock_guard lock(mutex_);
-    messages_.push_back(message);
-    changed_.notify_all();
-  }
-  std::vector<json> all() const {
-    std::lock_guard lock(mutex_);
-    return messages_;
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    messages_.clear();
-  }
-  std::vector<json> of_type(const std::string& type) const {
-    std::vector<json> out;
-    for (const json& m : all()) {
-      if (m.value("type", "") == type) out.push_back(m);
-    }
-    return out;
-  }
-  // The first recorded message that matches; null after `timeout`.
-  json wait_for(const std::function<bool(const json&)>& match,
-                std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
-    std::unique_lock lock(mutex_);
-    json found;
-    changed_.wait_for(lock, timeout, [&] {
-      for (const json& m : messages_) {
-        if (match(m)) {
-          found = m;
-          return true;
-        }
-      }
-      return false;
-    });
-    return found;
-  }
-  // The n-th (from 1) recorded message that matches.
-  json wait_nth(const std::function<bool(const json&)>& match, int n,
-                std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
-    std::unique_lock lock(mutex_);
-    json found;
-    changed_.wait_for(lock, timeout, [&] {
-      int seen = 0;
-      for (const json& m : messages_) {
-        if (match(m) && ++seen == n) {
-          found = m;
-          return true;
-        }
-      }
-      return false;
-    });
-    return found;
-  }
-  json wait_type(const std::string& type,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(20)) const {
-    return wait_for([&](const json& m) { return m.value("type", "") == type; }, timeout);
-  }
-
- private:
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::vector<json> messages_;
-};
 
 class FakeNative : public NativeServices {
  public:

@@ -25,7 +25,7 @@ using testing::ModelUrl;
 using testing::read_file;
 using testing::RecordingOutbox;
 using testing::ScriptedModelServer;
-using testing::TempFolder;
+using testing::TempDir;
 
 json call(const std::string& name, json args) {
   return {{"name", name}, {"arguments", std::move(args)}};
@@ -76,7 +76,7 @@ class AgentTurn : public ::testing::Test {
     send(r);
   }
 
-  TempFolder tmp;
+  TempDir tmp;
   FakeWorkspace ws{tmp.path()};
   RecordingOutbox out;
   FakeNative native;
@@ -611,13 +611,13 @@ TEST(AgentKill, ChildRunsATask) {
   FakeNative native;
   auto agent = make_agent_module(out, native, ws, {});
   agent->handle({{"type", "send"}, {"text", "Долгая задача"}, {"mode", "agent"}});
-  json card = out.wait_type("approval", std::chrono::seconds(30));
+  json card = out.wait_type("approval", 0, nullptr, std::chrono::seconds(30));
   agent->handle({{"type", "cardReply"}, {"id", card["id"]}, {"choice", "allow"}});
   std::this_thread::sleep_for(std::chrono::seconds(60));  // killed long before
 }
 
 TEST(AgentKill, KilledHostLosesNoStoredEntry) {
-  TempFolder tmp;
+  TempDir tmp;
   ScriptedModelServer server(json{
       {"replies",
        {{{"content", "Смотрю"}, {"calls", {call("list_dir", json::object())}}},

@@ -8,7 +8,7 @@ namespace zhost::agent {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using testing::TempDir;
 using testing::write_file;
 
 TEST(TaskAttachments, ShownAsTheChatShowsAUserMessage) {
@@ -29,7 +29,7 @@ TEST(TaskAttachments, ShownAsTheChatShowsAUserMessage) {
 }
 
 TEST(TaskAttachments, GivenToTheModelWithSmallTextFilesInline) {
-  TempFolder tmp;
+  TempDir tmp;
   const fs::path root = tmp.path() / "site";
   write_file(root / "css" / "a.css", "h1 { color: red }");
   write_file(tmp.path() / "notes.txt", "заметки вне проекта");

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::read_file;
-using testing::TempFolder;
+using testing::TempDir;
 
 // The pid a command wrote to a file, once it is there.
 pid_t pid_in(const fs::path& file) {
@@ -34,7 +34,7 @@ bool gone(pid_t pid) {
 // The host ignores SIGPIPE; its commands must not inherit that, or a writer into a closed pipe
 // loops on errors instead of ending.
 TEST(CommandRunner, CommandsStartWithDefaultSigpipe) {
-  TempFolder tmp;
+  TempDir tmp;
   auto before = ::signal(SIGPIPE, SIG_IGN);
   StopSignal stop;
   auto r = run_command(
@@ -49,7 +49,7 @@ TEST(CommandRunner, CommandsStartWithDefaultSigpipe) {
 }
 
 TEST(CommandRunner, OutcomeOfOrdinaryCommands) {
-  TempFolder tmp;
+  TempDir tmp;
   struct Case {
     std::string command;
     int exit_code;
@@ -76,7 +76,7 @@ TEST(CommandRunner, OutcomeOfOrdinaryCommands) {
 }
 
 TEST(CommandRunner, OutputIsValidTextEvenWhenCutInsideACharacter) {
-  TempFolder tmp;
+  TempDir tmp;
   StopSignal stop;
   std::vector<std::string> pieces;
   // "Ж" is two bytes; the pause puts them into two reads.
@@ -90,7 +90,7 @@ TEST(CommandRunner, OutputIsValidTextEvenWhenCutInsideACharacter) {
 }
 
 TEST(CommandRunner, LongOutputKeepsBeginningAndEnd) {
-  TempFolder tmp;
+  TempDir tmp;
   StopSignal stop;
   CommandLimits limits;
   limits.kept_head = 100;
@@ -108,7 +108,7 @@ TEST(CommandRunner, LongOutputKeepsBeginningAndEnd) {
 }
 
 TEST(CommandRunner, StopKillsTheWholeGroup) {
-  TempFolder tmp;
+  TempDir tmp;
   StopSignal stop;
   auto pid_file = tmp.path() / "child.pid";
   auto done = std::async(std::launch::async, [&] {
@@ -125,7 +125,7 @@ TEST(CommandRunner, StopKillsTheWholeGroup) {
 }
 
 TEST(CommandRunner, TimeLimitEndsCommandsThatIgnoreTheirEnd) {
-  TempFolder tmp;
+  TempDir tmp;
   StopSignal stop;
   CommandLimits limits;
   limits.time = std::chrono::milliseconds(300);
@@ -139,7 +139,7 @@ TEST(CommandRunner, TimeLimitEndsCommandsThatIgnoreTheirEnd) {
 }
 
 TEST(CommandRunner, NothingStaysBehindAfterTheCommandEnds) {
-  TempFolder tmp;
+  TempDir tmp;
   StopSignal stop;
   auto r = run_command(
       "sleep 60 >/dev/null 2>&1 & echo $! > bg.pid", tmp.path(), {}, [](std::string_view) {}, stop);
@@ -150,7 +150,7 @@ TEST(CommandRunner, NothingStaysBehindAfterTheCommandEnds) {
 }
 
 TEST(CommandRunner, CommandThatClosesItsOutputCanStillBeStopped) {
-  TempFolder tmp;
+  TempDir tmp;
   StopSignal stop;
   auto done = std::async(std::launch::async, [&] {
     return run_command(

@@ -20,7 +20,7 @@ using testing::FakeWorkspace;
 using testing::ModelUrl;
 using testing::RecordingOutbox;
 using testing::ScriptedModelServer;
-using testing::TempFolder;
+using testing::TempDir;
 
 const std::string kEverything =
     std::string(ZR_SOURCE_DIR) +
@@ -73,10 +73,10 @@ class ConnectorTurn : public ::testing::Test {
   json finished(int n) {
     return out.wait_nth(
         [](const json& m) { return m.value("type", "") == "busy" && m.value("on", true) == false; },
-        n, std::chrono::seconds(60));
+        n, 0, std::chrono::seconds(60));
   }
 
-  TempFolder tmp;
+  TempDir tmp;
   FakeWorkspace ws{tmp.path()};
   RecordingOutbox out;
   FakeNative native;
@@ -173,7 +173,7 @@ TEST_F(ConnectorTurn, CheckReallyStartsTheServer) {
 
 // A fresh data folder's catalogue runs each `npx` package at a fixed release.
 TEST(Connectors, ShippedEntriesArePinnedToAVersion) {
-  TempFolder tmp;
+  TempDir tmp;
   FakeNative native;
   Connectors connectors(tmp.path(), native);
   ASSERT_FALSE(connectors.items().empty());  // writes the catalogue a user may extend

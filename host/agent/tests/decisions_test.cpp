@@ -5,8 +5,8 @@
 #include "agent/conversation_run.h"
 #include "agent/model_history.h"
 #include "agent/permissions.h"
-#include "agent/utf8.h"
 #include "base/utf8_pieces.h"
+#include "core/utf8.h"
 
 namespace zhost::agent {
 namespace {
@@ -266,8 +266,8 @@ TEST(Utf8, StreamsCutInsideCharacters) {
     joined += text.finish();
     EXPECT_EQ(joined, c.joined);
   }
-  EXPECT_EQ(utf8_prefix("ЖЖ", 3), "Ж");
-  EXPECT_EQ(char_count("Жx"), 2u);
+  EXPECT_EQ(zr::utf8_prefix("ЖЖ", 3), "Ж");
+  EXPECT_EQ(zr::utf8_char_count("Жx"), 2u);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace zhost::agent {
 namespace {
 
-using testing::TempFolder;
+using testing::TempDir;
 using testing::write_file;
 
 class FileTools : public ::testing::Test {
@@ -24,7 +24,7 @@ class FileTools : public ::testing::Test {
     write_file(tmp.path() / "outside" / "o.txt", "Привет outside\n");
     fs::create_directory_symlink(tmp.path() / "outside", root / "escape");
   }
-  TempFolder tmp;
+  TempDir tmp;
   fs::path root;
 };
 

@@ -11,11 +11,11 @@
 namespace zhost::agent {
 namespace {
 
-using testing::TempFolder;
+using testing::TempDir;
 using testing::write_file;
 
 TEST(OutsideReads, OnlyAllowedFoldersAfterLinksAreFollowed) {
-  TempFolder tmp;
+  TempDir tmp;
   const fs::path home = tmp.path() / "home";
   const fs::path site = home / "Zezodo" / "site";
   const fs::path docs = home / "docs";

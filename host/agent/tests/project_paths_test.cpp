@@ -9,7 +9,7 @@
 namespace zhost::agent {
 namespace {
 
-using testing::TempFolder;
+using testing::TempDir;
 using testing::write_file;
 
 TEST(ProjectPaths, NormalisesTheModelsPaths) {
@@ -58,7 +58,7 @@ class ProjectFolder : public ::testing::Test {
     fs::create_symlink(tmp.path() / "outside" / "secret.txt", root / "secret-link.txt");
     fs::create_symlink(root / "index.html", root / "home.html");
   }
-  TempFolder tmp;
+  TempDir tmp;
   fs::path root;
 };
 

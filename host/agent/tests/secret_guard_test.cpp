@@ -9,11 +9,11 @@
 namespace zhost::agent {
 namespace {
 
-using testing::TempFolder;
+using testing::TempDir;
 using testing::write_file;
 
 TEST(SecretGuard, HidesEveryKnownValueWhereverItShows) {
-  TempFolder tmp;
+  TempDir tmp;
   write_file(tmp.path() / ".env", "A=abcdef123456\nPORT=3000\nMODE=development\n");
   write_file(tmp.path() / ".env.production", "B=\"line-one-xyz1\\nline-two-xyz2\"\n");
   write_file(tmp.path() / "sub" / ".env", "C=only-at-the-root-is-read\n");
@@ -48,7 +48,7 @@ TEST(SecretGuard, WorthHidingLeavesOrdinaryWordsAndNumbers) {
 }
 
 TEST(SecretGuard, OutputInPiecesNeverShowsAValueSplitBetweenThem) {
-  TempFolder tmp;
+  TempDir tmp;
   write_file(tmp.path() / ".env", "TOKEN=tok-0123456789abcdef\n");
   SecretGuard guard(tmp.path(), {});
   const std::string output = "начало tok-0123456789abcdef\nи ещё tok-0123456789abcdef конец";

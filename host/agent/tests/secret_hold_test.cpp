@@ -12,12 +12,12 @@ namespace {
 
 using testing::FakeWorkspace;
 using testing::RecordingOutbox;
-using testing::TempFolder;
+using testing::TempDir;
 
 const std::string kKey = "sk-proj-Abc123DEF456ghi789JKL012mno345";
 
 struct Fixture {
-  TempFolder folder;
+  TempDir folder;
   RecordingOutbox out;
   Worker worker{"тест"};
   FakeWorkspace workspace{folder.path()};

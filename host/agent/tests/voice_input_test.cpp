@@ -17,7 +17,7 @@ using testing::FakeNative;
 using testing::ModelUrl;
 using testing::read_file;
 using testing::ScriptedModelServer;
-using testing::TempFolder;
+using testing::TempDir;
 
 std::string base64(const std::string& bytes) {
   static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -38,7 +38,7 @@ std::string base64(const std::string& bytes) {
 }
 
 // Speech in a WAV file, made now by espeak-ng (installed by the setup script).
-std::string spoken_wav(const TempFolder& tmp) {
+std::string spoken_wav(const TempDir& tmp) {
   std::string path = (tmp.path() / "speech.wav").string();
   std::string command = "espeak-ng -v ru -w '" + path + "' 'Сделай сайт для кофейни' 2>/dev/null";
   EXPECT_EQ(std::system(command.c_str()), 0) << "espeak-ng must be installed (scripts/setup.sh)";
@@ -55,7 +55,7 @@ class Voice : public ::testing::Test {
   json say(const std::string& audio) {
     return transcribe_voice(models, {{"type", "voice"}, {"audio", audio}});
   }
-  TempFolder tmp;
+  TempDir tmp;
   FakeNative native;
   ModelAccess models{native, [] { return json::object(); }};
   std::unique_ptr<ScriptedModelServer> server;

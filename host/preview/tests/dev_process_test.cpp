@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "temp_tree.h"
+#include "testing/temp_dir.h"
 
 namespace zhost::preview {
 namespace {
@@ -71,7 +71,7 @@ bool dies_within(pid_t pid, std::chrono::milliseconds limit) {
 }
 
 TEST(DevProcess, RunsInTheFolderWithTheGivenEnvironmentAndReportsItsEnd) {
-  testing::TempTree dir;
+  zr::testing::TempDir dir;
   Watch w;
   auto p = DevProcess::start({dir.path(),
                               "printf '%s|%s|' \"$PORT\" \"$(pwd)\"; printf 'готово'; exit 3",
@@ -84,7 +84,7 @@ TEST(DevProcess, RunsInTheFolderWithTheGivenEnvironmentAndReportsItsEnd) {
 }
 
 TEST(DevProcess, ACharacterSplitBetweenWritesArrivesWhole) {
-  testing::TempTree dir;
+  zr::testing::TempDir dir;
   Watch w;
   auto p = DevProcess::start({dir.path(), "printf '\\320'; sleep 0.2; printf '\\237\\n'", {}},
                              w.on_output(), w.on_exit());
@@ -94,7 +94,7 @@ TEST(DevProcess, ACharacterSplitBetweenWritesArrivesWhole) {
 }
 
 TEST(DevProcess, RemembersTheLoopbackPortsItPrinted) {
-  testing::TempTree dir;
+  zr::testing::TempDir dir;
   Watch w;
   auto p = DevProcess::start({dir.path(),
                               "echo 'Local: http://localhost:'; echo 'Network: "
@@ -116,7 +116,7 @@ TEST(DevProcess, StoppingEndsEverythingItStartedWithoutReportingAnExit) {
       {"ignores SIGTERM", "trap '' TERM; sleep 1000 & echo $!; wait"},
   };
   for (const auto& c : cases) {
-    testing::TempTree dir;
+    zr::testing::TempDir dir;
     Watch w;
     auto p = DevProcess::start({dir.path(), c.command, {}}, w.on_output(), w.on_exit());
     ASSERT_TRUE(p.ok()) << c.name;
@@ -131,7 +131,7 @@ TEST(DevProcess, StoppingEndsEverythingItStartedWithoutReportingAnExit) {
 }
 
 TEST(DevProcess, AFolderThatIsGoneIsAFailure) {
-  testing::TempTree dir;
+  zr::testing::TempDir dir;
   Watch w;
   auto p = DevProcess::start({dir.path() / "gone", "true", {}}, w.on_output(), w.on_exit());
   ASSERT_FALSE(p.ok());
@@ -145,7 +145,7 @@ TEST(DevProcess, DiesWithAHostThatWasKilled) {
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
   self[n] = 0;
-  testing::TempTree dir;
+  zr::testing::TempDir dir;
   const std::string cmd = std::string(self) + " --orphan-helper " + dir.path().string();
   FILE* helper = ::popen(cmd.c_str(), "r");
   ASSERT_NE(helper, nullptr);

@@ -8,15 +8,15 @@
 
 #include <thread>
 
-#include "recording_outbox.h"
-#include "temp_tree.h"
+#include "testing/recording_outbox.h"
+#include "testing/temp_dir.h"
 
 namespace zhost::preview {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::RecordingOutbox;
-using testing::TempTree;
+using zhost::testing::RecordingOutbox;
+using zr::testing::TempDir;
 
 const char* const kDevServer = R"(
 const http = require('http');
@@ -29,7 +29,7 @@ http.createServer((req, res) => {
 
 class PreviewModuleTest : public ::testing::Test {
  protected:
-  Project project(const TempTree& t, const std::string& name) {
+  Project project(const zr::testing::TempDir& t, const std::string& name) {
     return Project{name, name, t.path()};
   }
   void make_module(SessionOptions options = {}) {
@@ -62,30 +62,30 @@ TEST_F(PreviewModuleTest, WithoutAProjectThereIsNothingToShow) {
   const json idle = {{"type", "shell.previewIdle"},
                      {"text", "Он появится, когда агент запустит проект."},
                      {"can", false}};
-  EXPECT_EQ(out.sent(), (std::vector<json>{idle, idle, idle}));
+  EXPECT_EQ(out.all(), (std::vector<json>{idle, idle, idle}));
   EXPECT_FALSE(send({{"type", "shell.listFiles"}}));
   EXPECT_FALSE(send(json::array()));
   EXPECT_FALSE(send({{"type", 5}}));
 }
 
 TEST_F(PreviewModuleTest, APlainSiteIsServedQuietlyAsSoonAsItsProjectIsCurrent) {
-  TempTree site;
+  zr::testing::TempDir site;
   site.write("index.html", "<html><head></head><body>Привет</body></html>");
   make_module();
   switch_to(project(site, "Сайт"));
-  auto shown = out.wait_for("shell.preview");
-  ASSERT_TRUE(shown);
-  EXPECT_EQ((*shown)["quiet"], true);
-  const std::string url = (*shown)["url"];
-  EXPECT_EQ((*shown)["origin"], url.substr(0, url.size() - 1));
+  auto shown = out.wait_type("shell.preview");
+  ASSERT_FALSE(shown.is_null());
+  EXPECT_EQ(shown["quiet"], true);
+  const std::string url = shown["url"];
+  EXPECT_EQ(shown["origin"], url.substr(0, url.size() - 1));
   EXPECT_EQ(
       get(url),
       "<html><head><script src=\"/__zezodo/kv.js\"></script></head><body>Привет</body></html>");
-  auto info = out.wait_for("shell.serverInfo");
-  ASSERT_TRUE(info);
-  EXPECT_EQ((*info)["dir"], site.path().string());
-  EXPECT_EQ((*info)["running"], true);
-  EXPECT_EQ("http://127.0.0.1:" + std::to_string((*info)["port"].get<int>()) + "/", url);
+  auto info = out.wait_type("shell.serverInfo");
+  ASSERT_FALSE(info.is_null());
+  EXPECT_EQ(info["dir"], site.path().string());
+  EXPECT_EQ(info["running"], true);
+  EXPECT_EQ("http://127.0.0.1:" + std::to_string(info["port"].get<int>()) + "/", url);
 
   // The "Сайт" tab and the start button show the same server, the tab without `quiet`.
   const std::size_t mark = out.size();
@@ -100,18 +100,18 @@ TEST_F(PreviewModuleTest, APlainSiteIsServedQuietlyAsSoonAsItsProjectIsCurrent) 
 }
 
 TEST_F(PreviewModuleTest, AProjectChangeStopsTheOldServerAndTellsWhatTheNewProjectHas) {
-  TempTree a, b, c, d;
+  zr::testing::TempDir a, b, c, d;
   a.write("index.html", "a");
   c.write("package.json", R"({"scripts":{"dev":"vite"}})");
   d.write("package.json", "{broken");
   make_module();
   switch_to(project(a, "A"));
-  auto shown = out.wait_for("shell.preview");
-  ASSERT_TRUE(shown);
-  const std::string old_url = (*shown)["url"];
+  auto shown = out.wait_type("shell.preview");
+  ASSERT_FALSE(shown.is_null());
+  const std::string old_url = shown["url"];
 
   struct Case {
-    const TempTree* tree;
+    const zr::testing::TempDir* tree;
     const char* name;
     const char* text;
     bool can;
@@ -124,7 +124,7 @@ TEST_F(PreviewModuleTest, AProjectChangeStopsTheOldServerAndTellsWhatTheNewProje
   for (const auto& k : cases) {
     const std::size_t mark = out.size();
     switch_to(project(*k.tree, k.name));
-    const auto sent = out.sent();
+    const auto sent = out.all();
     ASSERT_EQ(sent.size(), mark + 1) << k.name;
     EXPECT_EQ(
         sent.back(),
@@ -140,21 +140,21 @@ TEST_F(PreviewModuleTest, AProjectChangeStopsTheOldServerAndTellsWhatTheNewProje
 
   // The same project again (a rename, say) leaves a running server alone.
   switch_to(project(a, "A"));
-  shown = out.wait_for("shell.preview", out.size() - 1);
-  ASSERT_TRUE(shown);
+  shown = out.wait_type("shell.preview", out.size() - 1);
+  ASSERT_FALSE(shown.is_null());
   const std::size_t mark = out.size();
   switch_to(Project{"A", "A renamed", a.path()});
   EXPECT_EQ(out.size(), mark);
 }
 
 TEST_F(PreviewModuleTest, AStoppedServerStaysStoppedUntilTheUserStartsIt) {
-  TempTree site;
+  zr::testing::TempDir site;
   site.write("index.html", "x");
   make_module();
   switch_to(project(site, "S"));
-  auto info = out.wait_for("shell.serverInfo");
-  ASSERT_TRUE(info);
-  const int port = (*info)["port"];
+  auto info = out.wait_type("shell.serverInfo");
+  ASSERT_FALSE(info.is_null());
+  const int port = info["port"];
 
   std::size_t mark = out.size();
   EXPECT_TRUE(send({{"type", "shell.serverStop"}}));
@@ -164,40 +164,40 @@ TEST_F(PreviewModuleTest, AStoppedServerStaysStoppedUntilTheUserStartsIt) {
                              {"port", port}};
   const json stopped_idle = {
       {"type", "shell.previewIdle"}, {"name", "S"}, {"text", "Сервер остановлен."}, {"can", true}};
-  auto sent = out.sent();
+  auto sent = out.all();
   EXPECT_EQ(std::vector<json>(sent.begin() + mark, sent.end()),
             (std::vector<json>{stopped_info, stopped_idle}));
 
   mark = out.size();
   send({{"type", "shell.siteView"}});
-  EXPECT_EQ(out.sent().back(), stopped_idle);
+  EXPECT_EQ(out.all().back(), stopped_idle);
   EXPECT_EQ(out.of_type("shell.preview", mark).size(), 0u);
 
   send({{"type", "preview"}});
-  auto shown = out.wait_for("shell.preview", mark);
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(get((*shown)["url"]), "<script src=\"/__zezodo/kv.js\"></script>x");
+  auto shown = out.wait_type("shell.preview", mark);
+  ASSERT_FALSE(shown.is_null());
+  EXPECT_EQ(get(shown["url"]), "<script src=\"/__zezodo/kv.js\"></script>x");
 }
 
 TEST_F(PreviewModuleTest, TheLogOfAPlainSiteIsItsRequestsStreamedWhileWatched) {
-  TempTree site;
+  zr::testing::TempDir site;
   site.write("index.html", "x");
   make_module();
   switch_to(project(site, "S"));
-  auto shown = out.wait_for("shell.preview");
-  ASSERT_TRUE(shown);
-  const std::string url = (*shown)["url"];
+  auto shown = out.wait_type("shell.preview");
+  ASSERT_FALSE(shown.is_null());
+  const std::string url = shown["url"];
   EXPECT_TRUE(send({{"type", "shell.serverWatch"}, {"on", true}}));
-  auto caught_up = out.wait_for("shell.serverLog");
-  ASSERT_TRUE(caught_up);
-  EXPECT_EQ((*caught_up)["reset"], true);
-  EXPECT_EQ((*caught_up)["text"], "Сайт проекта: " + url + "\n");
+  auto caught_up = out.wait_type("shell.serverLog");
+  ASSERT_FALSE(caught_up.is_null());
+  EXPECT_EQ(caught_up["reset"], true);
+  EXPECT_EQ(caught_up["text"], "Сайт проекта: " + url + "\n");
 
   std::size_t mark = out.size();
   get(url + "missing");
-  auto line = out.wait_for("shell.serverLog", mark);
-  ASSERT_TRUE(line);
-  EXPECT_NE((*line)["text"].get<std::string>().find("GET /missing \x1b[31m404"), std::string::npos);
+  auto line = out.wait_type("shell.serverLog", mark);
+  ASSERT_FALSE(line.is_null());
+  EXPECT_NE(line["text"].get<std::string>().find("GET /missing \x1b[31m404"), std::string::npos);
 
   send({{"type", "shell.serverWatch"}, {"on", false}});
   mark = out.size();
@@ -216,60 +216,60 @@ class DevPreviewTest : public PreviewModuleTest {
 };
 
 TEST_F(DevPreviewTest, NpmRunDevIsStartedWaitedForAndPassedThroughTheIntermediary) {
-  TempTree app;
+  zr::testing::TempDir app;
   app.write("package.json", R"({"scripts":{"dev":"node server.js"}})");
   app.write("server.js", kDevServer);
   make_module();
   switch_to(project(app, "App"));
   EXPECT_TRUE(send({{"type", "preview"}}));
 
-  auto starting = out.wait_for("shell.previewStatus");
-  ASSERT_TRUE(starting);
+  auto starting = out.wait_type("shell.previewStatus");
+  ASSERT_FALSE(starting.is_null());
   EXPECT_EQ(
-      *starting,
+      starting,
       (json{{"type", "shell.previewStatus"}, {"state", "starting"}, {"text", "npm run dev"}}));
-  auto info = out.wait_for("shell.serverInfo");
-  ASSERT_TRUE(info);
-  EXPECT_EQ((*info)["running"], true);
-  ASSERT_TRUE((*info).contains("pid"));
-  const int dev_port = (*info)["port"];
-  const pid_t pid = (*info)["pid"];
+  auto info = out.wait_type("shell.serverInfo");
+  ASSERT_FALSE(info.is_null());
+  EXPECT_EQ(info["running"], true);
+  ASSERT_TRUE(info.contains("pid"));
+  const int dev_port = info["port"];
+  const pid_t pid = info["pid"];
 
-  auto shown = out.wait_for("shell.preview");
-  ASSERT_TRUE(shown);
-  EXPECT_EQ((*shown)["origin"], "http://localhost:" + std::to_string(dev_port));
-  EXPECT_FALSE((*shown).contains("quiet"));
-  EXPECT_EQ(get((*shown)["url"]),
+  auto shown = out.wait_type("shell.preview");
+  ASSERT_FALSE(shown.is_null());
+  EXPECT_EQ(shown["origin"], "http://localhost:" + std::to_string(dev_port));
+  EXPECT_FALSE(shown.contains("quiet"));
+  EXPECT_EQ(get(shown["url"]),
             "<html><head><script src=\"/__zezodo/kv.js\"></script><title>dev</title></head>"
             "<body>dev page 127.0.0.1</body></html>");
 
   // The log tab catches up with the command and the server's own words.
   send({{"type", "shell.serverWatch"}, {"on", true}});
-  auto log = out.wait_for("shell.serverLog", 0, [](const json& m) {
+  auto log = out.wait_type("shell.serverLog", 0, [](const json& m) {
     return m.value("text", "").find("ready on http://localhost:") != std::string::npos;
   });
-  ASSERT_TRUE(log);
-  EXPECT_NE((*log)["text"].get<std::string>().find(
-                "$ npm run dev  (PORT=" + std::to_string(dev_port) + ")"),
-            std::string::npos);
+  ASSERT_FALSE(log.is_null());
+  EXPECT_NE(
+      log["text"].get<std::string>().find("$ npm run dev  (PORT=" + std::to_string(dev_port) + ")"),
+      std::string::npos);
 
   // A restart is a new process on a new port; the old one is gone.
   std::size_t mark = out.size();
   send({{"type", "shell.serverRestart"}});
-  auto restarting = out.wait_for("shell.previewStatus", mark);
-  ASSERT_TRUE(restarting);
-  EXPECT_EQ((*restarting)["state"], "restarting");
-  shown = out.wait_for("shell.preview", mark);
-  ASSERT_TRUE(shown);
-  EXPECT_NE(get((*shown)["url"]).find("dev page"), std::string::npos);
+  auto restarting = out.wait_type("shell.previewStatus", mark);
+  ASSERT_FALSE(restarting.is_null());
+  EXPECT_EQ(restarting["state"], "restarting");
+  shown = out.wait_type("shell.preview", mark);
+  ASSERT_FALSE(shown.is_null());
+  EXPECT_NE(get(shown["url"]).find("dev page"), std::string::npos);
   for (int i = 0; i < 100 && ::kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(50ms);
   EXPECT_NE(::kill(pid, 0), 0) << "the first dev server outlived its restart";
 
   // Ending the host ends the dev server.
-  info = out.wait_for("shell.serverInfo", mark,
-                      [](const json& m) { return m["running"] == true && m.contains("pid"); });
-  ASSERT_TRUE(info);
-  const pid_t second = (*info)["pid"];
+  info = out.wait_type("shell.serverInfo", mark,
+                       [](const json& m) { return m["running"] == true && m.contains("pid"); });
+  ASSERT_FALSE(info.is_null());
+  const pid_t second = info["pid"];
   module->shutdown();
   EXPECT_NE(::kill(second, 0), 0);
 }
@@ -301,37 +301,37 @@ TEST_F(DevPreviewTest, ADevServerThatFailsSaysWhyAndOffersARetry) {
        "Сервер разработки не ответил за 1 с. Подробности — во вкладке «Сервер» терминала."},
   };
   for (const auto& c : cases) {
-    TempTree app;
+    zr::testing::TempDir app;
     app.write("package.json", std::string(R"({"scripts":{"dev":)") + json(c.script).dump() + "}}");
     if (c.modules) app.write("node_modules/.keep", "");
     make_module(c.options);
     switch_to(project(app, c.name));
     const std::size_t mark = out.size();
     send({{"type", "preview"}});
-    auto failed = out.wait_for("shell.previewStatus", mark,
-                               [](const json& m) { return m["state"] == "failed"; });
-    ASSERT_TRUE(failed) << c.name;
-    EXPECT_EQ((*failed)["text"], c.text) << c.name;
+    auto failed = out.wait_type("shell.previewStatus", mark,
+                                [](const json& m) { return m["state"] == "failed"; });
+    ASSERT_FALSE(failed.is_null()) << c.name;
+    EXPECT_EQ(failed["text"], c.text) << c.name;
     module.reset();
   }
 }
 
 TEST_F(DevPreviewTest, ADevServerThatStopsAfterStartingIsReported) {
-  TempTree app;
+  zr::testing::TempDir app;
   app.write("package.json", R"({"scripts":{"dev":"node server.js"}})");
   app.write("server.js", std::string(kDevServer) + "setTimeout(() => process.exit(7), 1500);\n");
   make_module();
   switch_to(project(app, "App"));
   send({{"type", "preview"}});
-  ASSERT_TRUE(out.wait_for("shell.preview"));
+  ASSERT_FALSE(out.wait_type("shell.preview").is_null());
   auto failed =
-      out.wait_for("shell.previewStatus", 0, [](const json& m) { return m["state"] == "failed"; });
-  ASSERT_TRUE(failed);
-  EXPECT_EQ((*failed)["text"],
+      out.wait_type("shell.previewStatus", 0, [](const json& m) { return m["state"] == "failed"; });
+  ASSERT_FALSE(failed.is_null());
+  EXPECT_EQ(failed["text"],
             "Сервер разработки остановился (код 7). Подробности — во вкладке «Сервер» терминала.");
   auto info =
-      out.wait_for("shell.serverInfo", 0, [](const json& m) { return m["running"] == false; });
-  ASSERT_TRUE(info);
+      out.wait_type("shell.serverInfo", 0, [](const json& m) { return m["running"] == false; });
+  ASSERT_FALSE(info.is_null());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recording_outbox.h"
+#include "testing/recording_outbox.h"
 
 namespace zhost::preview {
 namespace {
@@ -29,7 +29,7 @@ TEST(ServerLog, StreamsOnlyWhileWatchedAndCatchesUpWhenWatchingStarts) {
       {{"type", "shell.serverInfo"}, {"dir", "/p"}, {"running", true}, {"port", 5173}, {"pid", 42}},
       {{"type", "shell.serverLog"}, {"dir", "/p"}, {"reset", true}, {"text", "one\ntwo\nthree\n"}},
   };
-  EXPECT_EQ(out.sent(), want);
+  EXPECT_EQ(out.all(), want);
 }
 
 TEST(ServerLog, ANewRunStartsEmptyAndTheOldRunsLastWordsAreDropped) {
@@ -42,7 +42,7 @@ TEST(ServerLog, ANewRunStartsEmptyAndTheOldRunsLastWordsAreDropped) {
   const unsigned second = log.begin("/b");
   log.write(first, "late\n");
   log.write(second, "new \xFF\n");
-  const std::vector<json> sent = out.sent();
+  const std::vector<json> sent = out.all();
   const std::vector<json> want = {
       {{"type", "shell.serverLog"}, {"dir", "/b"}, {"reset", true}},
       {{"type", "shell.serverLog"}, {"dir", "/b"}, {"text", "new \xEF\xBF\xBD\n"}},

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "preview/loopback.h"
-#include "temp_tree.h"
+#include "testing/temp_dir.h"
 
 namespace zhost::preview {
 namespace {
@@ -30,7 +30,7 @@ class StaticServerTest : public ::testing::Test {
     client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
   }
 
-  testing::TempTree site;
+  zr::testing::TempDir site;
   std::unique_ptr<SiteServer> server;
   std::unique_ptr<httplib::Client> client;
   std::mutex mutex;
@@ -122,7 +122,7 @@ TEST_F(StaticServerTest, RequestsAreLoggedButTheScriptIsNot) {
 }
 
 TEST(SiteServer, AMissingFolderIsAFailureNotAServer) {
-  testing::TempTree t;
+  zr::testing::TempDir t;
   auto r = SiteServer::start({t.path() / "gone", std::nullopt, nullptr});
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "папка проекта не найдена");

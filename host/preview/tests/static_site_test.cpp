@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "temp_tree.h"
+#include "testing/temp_dir.h"
 
 namespace zhost::preview {
 namespace {
@@ -41,8 +41,8 @@ class StaticSiteTest : public ::testing::Test {
                        site.path() / "shot.png");
   }
 
-  testing::TempTree site;
-  testing::TempTree outside;
+  zr::testing::TempDir site;
+  zr::testing::TempDir outside;
 };
 
 TEST_F(StaticSiteTest, ServesTheProjectsOwnFilesOnly) {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "publish/publish_module.h"
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zhost::publish {
 namespace {
 
-using zhost::test::TempHome;
+using zr::testing::TempHome;
 
 TEST(PublishSettings, TheMakersZoneAndServerComeFromTheSettingsFile) {
   TempHome home;
@@ -27,7 +27,7 @@ TEST(PublishSettings, TheMakersZoneAndServerComeFromTheSettingsFile) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(file);
-    if (!c.text.empty()) TempHome::write(file, c.text);
+    if (!c.text.empty()) zr::testing::write_file(file, c.text);
     const PublishSettings s = publish_settings(file);
     EXPECT_EQ(s.zone, c.zone) << c.name;
     EXPECT_EQ(s.ip, c.ip) << c.name;

@@ -6,13 +6,13 @@
 #include <fstream>
 
 #include "agent/command_runner.h"
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zhost::publish {
 namespace {
 
 namespace fs = std::filesystem;
-using zhost::test::TempHome;
+using zr::testing::TempHome;
 
 agent::CommandOutcome sh(const std::string& script, const fs::path& cwd) {
   agent::StopSignal stop;
@@ -45,14 +45,14 @@ TEST(RemoteCommands, PrepareAndSwapKeepHostileNamesToThemselves) {
     ASSERT_EQ(prepared.exit_code, 0) << prepared.output;
     EXPECT_EQ(prepared.output.find("zr-site"), std::string::npos);
     // First version.
-    TempHome::write(fs::path(f.incoming) / "index.html", "v1");
+    zr::testing::write_file(fs::path(f.incoming) / "index.html", "v1");
     ASSERT_EQ(sh(remote_swap_command(f), home.home()).exit_code, 0);
-    EXPECT_EQ(TempHome::read(fs::path(site) / "index.html"), "v1");
+    EXPECT_EQ(zr::testing::read_file(fs::path(site) / "index.html"), "v1");
     EXPECT_NE(sh(remote_prepare_command(f), home.home()).output.find("zr-site"), std::string::npos);
     // Second version replaces the first whole; nothing is left beside it.
-    TempHome::write(fs::path(f.incoming) / "index.html", "v2");
+    zr::testing::write_file(fs::path(f.incoming) / "index.html", "v2");
     ASSERT_EQ(sh(remote_swap_command(f), home.home()).exit_code, 0);
-    EXPECT_EQ(TempHome::read(fs::path(site) / "index.html"), "v2");
+    EXPECT_EQ(zr::testing::read_file(fs::path(site) / "index.html"), "v2");
     EXPECT_FALSE(fs::exists(f.incoming));
     EXPECT_FALSE(fs::exists(f.previous));
   }
@@ -63,10 +63,10 @@ TEST(RemoteCommands, PrepareAndSwapKeepHostileNamesToThemselves) {
 TEST(RemoteCommands, AFailedSwapPutsTheOldSiteBack) {
   TempHome home;
   const RemoteFolders f = remote_folders((home.home() / "site").string());
-  TempHome::write(fs::path(f.site) / "index.html", "old");
+  zr::testing::write_file(fs::path(f.site) / "index.html", "old");
   // Nothing was uploaded: the second rename fails.
   EXPECT_NE(sh(remote_swap_command(f), home.home()).exit_code, 0);
-  EXPECT_EQ(TempHome::read(fs::path(f.site) / "index.html"), "old");
+  EXPECT_EQ(zr::testing::read_file(fs::path(f.site) / "index.html"), "old");
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zhost::publish {
 namespace {
 
-using zhost::test::TempHome;
+using zr::testing::TempHome;
 
 TEST(SiteFiles, TheSiteWithoutServiceFoldersExportsOrKeys) {
   TempHome home;
@@ -17,14 +17,14 @@ TEST(SiteFiles, TheSiteWithoutServiceFoldersExportsOrKeys) {
         "node_modules/x/i.js", ".git/HEAD", "exports/снимок 2025-01-01 10-00-00.png",
         "p 2025-01-01 10-00-00.pdf", "p 2025-01-01 10-00-00 (2).pdf", "docs/manual.pdf",
         "dist/index.html", "sub/exports/keep.txt"})
-    TempHome::write(root / f, "x");
+    zr::testing::write_file(root / f, "x");
   auto files = site_files(root, true);
   ASSERT_TRUE(files.ok()) << files.error();
   EXPECT_EQ(files.value(), (std::vector<std::string>{"css", "css/a.css", "docs", "docs/manual.pdf",
                                                      "img", "img/b.png", "index.html", "sub",
                                                      "sub/exports", "sub/exports/keep.txt"}));
   // A build's own folder may hold a folder named "exports"; only the project's is the preview's.
-  TempHome::write(root / "dist" / "exports" / "a.html", "x");
+  zr::testing::write_file(root / "dist" / "exports" / "a.html", "x");
   auto built = site_files(root / "dist", false);
   ASSERT_TRUE(built.ok()) << built.error();
   EXPECT_EQ(built.value(), (std::vector<std::string>{"exports", "exports/a.html", "index.html"}));
@@ -32,7 +32,7 @@ TEST(SiteFiles, TheSiteWithoutServiceFoldersExportsOrKeys) {
 
 TEST(SiteFiles, NoIndexNothingToShow) {
   TempHome home;
-  TempHome::write(home.home() / "p" / "a.html", "x");
+  zr::testing::write_file(home.home() / "p" / "a.html", "x");
   auto files = site_files(home.home() / "p", true);
   ASSERT_FALSE(files.ok());
   EXPECT_NE(files.error().find("index.html"), std::string::npos);
@@ -41,15 +41,15 @@ TEST(SiteFiles, NoIndexNothingToShow) {
 TEST(SiteFiles, BuildScriptAndOutputFolder) {
   TempHome home;
   const auto root = home.home() / "p";
-  TempHome::write(root / "package.json",
-                  R"({"scripts":{"build":"vite build","start":"node s.js"}})");
+  zr::testing::write_file(root / "package.json",
+                          R"({"scripts":{"build":"vite build","start":"node s.js"}})");
   EXPECT_TRUE(has_build_script(root));
   EXPECT_TRUE(has_server_part(root));
   EXPECT_FALSE(build_output(root).ok());
-  TempHome::write(root / "out" / "index.html", "x");
-  TempHome::write(root / "build" / "index.html", "x");
+  zr::testing::write_file(root / "out" / "index.html", "x");
+  zr::testing::write_file(root / "build" / "index.html", "x");
   EXPECT_EQ(build_output(root).value().filename(), "build");
-  TempHome::write(root / "package.json", R"({"scripts":{"dev":"vite"}})");
+  zr::testing::write_file(root / "package.json", R"({"scripts":{"dev":"vite"}})");
   EXPECT_FALSE(has_build_script(root));
 }
 

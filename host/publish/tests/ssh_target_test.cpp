@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zhost::publish {
 namespace {
 
 namespace fs = std::filesystem;
-using zhost::test::TempHome;
+using zr::testing::TempHome;
 
 TEST(SshTarget, RefusesWhatCouldChangeTheCommandOrLeaveTheHome) {
   TempHome home;
-  TempHome::write(home.home() / "keys" / "id", "key");
-  TempHome::write(home.outside() / "id", "key");
+  zr::testing::write_file(home.home() / "keys" / "id", "key");
+  zr::testing::write_file(home.outside() / "id", "key");
   fs::create_directories(home.home() / "keys" / "dir");
   fs::create_symlink(home.outside() / "id", home.home() / "keys" / "link");
   const json base = {{"host", "example.org"}, {"remotePath", "/var/www/site"}};
@@ -76,7 +76,7 @@ TEST(SshTarget, DefaultsAndTheRememberedForm) {
 
 TEST(SshTarget, NoPasswordEverReachesSshAndHostKeysAreNeverTakenOnTheWay) {
   TempHome home;
-  TempHome::write(home.home() / "my keys" / "100%.key", "key");
+  zr::testing::write_file(home.home() / "my keys" / "100%.key", "key");
   auto r = ssh_target_from({{"host", "h"},
                             {"remotePath", "/s"},
                             {"password", "hunter22"},

@@ -16,7 +16,7 @@
 #include "publish/publish_module.h"
 #include "publish/ssh_publisher.h"
 #include "sshd_server.h"
-#include "temp_home.h"
+#include "testing/temp_home.h"
 
 namespace zhost::publish {
 namespace {
@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using agent::StopSignal;
 using test::SshdServer;
-using zhost::test::TempHome;
+using zr::testing::TempHome;
 
 std::string me() {
   const passwd* pw = ::getpwuid(::getuid());
@@ -40,7 +40,7 @@ void write_random(const fs::path& p, std::size_t bytes) {
   std::mt19937 gen(7);
   std::string data(bytes, '\0');
   for (auto& c : data) c = static_cast<char>(gen());
-  TempHome::write(p, data);
+  zr::testing::write_file(p, data);
 }
 
 class SshdPublish : public ::testing::Test {
@@ -49,13 +49,13 @@ class SshdPublish : public ::testing::Test {
     server_ = std::make_unique<SshdServer>(home_.outside() / "sshd",
                                            home_.home() / ".ssh" / "id_ed25519");
     if (!server_->problem().empty()) GTEST_SKIP() << server_->problem();
-    TempHome::write(home_.home() / ".ssh" / "known_hosts", server_->known_hosts_line());
+    zr::testing::write_file(home_.home() / ".ssh" / "known_hosts", server_->known_hosts_line());
     project_ = Project{"p1", "site", home_.home() / "Zezodo" / "site"};
     for (const char* f : {"index.html", "css/a.css"})
-      TempHome::write(project_.root / f, std::string("v1 ") + f);
-    TempHome::write(project_.root / ".env", "SECRET=1");
-    TempHome::write(project_.root / "node_modules" / "x.js", "x");
-    TempHome::write(project_.root / "exports" / "снимок.png", "x");
+      zr::testing::write_file(project_.root / f, std::string("v1 ") + f);
+    zr::testing::write_file(project_.root / ".env", "SECRET=1");
+    zr::testing::write_file(project_.root / "node_modules" / "x.js", "x");
+    zr::testing::write_file(project_.root / "exports" / "снимок.png", "x");
   }
 
   json target_json(const fs::path& remote) const {
@@ -94,8 +94,8 @@ TEST_F(SshdPublish, AStaticSiteArrivesAndTheSecondTimeOnlyWhatChanged) {
   std::vector<Progress> seen;
   auto first = publish(target(site), &seen);
   ASSERT_EQ(first.end, PublishOutcome::End::done) << first.text;
-  EXPECT_EQ(TempHome::read(site / "index.html"), "v1 index.html");
-  EXPECT_EQ(TempHome::read(site / "css" / "a.css"), "v1 css/a.css");
+  EXPECT_EQ(zr::testing::read_file(site / "index.html"), "v1 index.html");
+  EXPECT_EQ(zr::testing::read_file(site / "css" / "a.css"), "v1 css/a.css");
   for (const char* never : {".env", "node_modules", "exports"})
     EXPECT_FALSE(fs::exists(site / never)) << never;
   EXPECT_EQ(first.transferred, 2);
@@ -104,11 +104,11 @@ TEST_F(SshdPublish, AStaticSiteArrivesAndTheSecondTimeOnlyWhatChanged) {
   EXPECT_TRUE(seen.back().server);
 
   const ino_t css = inode(site / "css" / "a.css");
-  TempHome::write(project_.root / "index.html", "v2");
+  zr::testing::write_file(project_.root / "index.html", "v2");
   auto second = publish(target(site));
   ASSERT_EQ(second.end, PublishOutcome::End::done) << second.text;
   EXPECT_EQ(second.transferred, 1);
-  EXPECT_EQ(TempHome::read(site / "index.html"), "v2");
+  EXPECT_EQ(zr::testing::read_file(site / "index.html"), "v2");
   // The unchanged file did not travel: the new version links to the old one's copy.
   EXPECT_EQ(inode(site / "css" / "a.css"), css);
   EXPECT_FALSE(fs::exists(site.string() + ".zr-new"));
@@ -160,7 +160,7 @@ TEST_F(SshdPublish, AnUnknownHostKeyIsAskedAboutNeverTaken) {
 TEST_F(SshdPublish, AStopDuringTheUploadLeavesTheOldSiteWhole) {
   const fs::path site = server_side("site");
   ASSERT_EQ(publish(target(site)).end, PublishOutcome::End::done);
-  TempHome::write(project_.root / "index.html", "v2");
+  zr::testing::write_file(project_.root / "index.html", "v2");
   write_random(project_.root / "big.bin", 4 * 1024 * 1024);
 
   std::mutex m;
@@ -189,14 +189,14 @@ TEST_F(SshdPublish, AStopDuringTheUploadLeavesTheOldSiteWhole) {
   stop.stop();
   run.join();
   EXPECT_EQ(outcome.end, PublishOutcome::End::stopped);
-  EXPECT_EQ(TempHome::read(site / "index.html"), "v1 index.html");
+  EXPECT_EQ(zr::testing::read_file(site / "index.html"), "v1 index.html");
   EXPECT_FALSE(fs::exists(site / "big.bin"));
 
   // The next publication clears what the stopped one left.
   fs::remove(project_.root / "big.bin");
   auto next = publish(target(site));
   ASSERT_EQ(next.end, PublishOutcome::End::done) << next.text;
-  EXPECT_EQ(TempHome::read(site / "index.html"), "v2");
+  EXPECT_EQ(zr::testing::read_file(site / "index.html"), "v2");
 }
 
 TEST_F(SshdPublish, HostileFolderNamesStayNames) {
@@ -207,7 +207,7 @@ TEST_F(SshdPublish, HostileFolderNamesStayNames) {
     const fs::path site = srv / name;
     auto r = publish(target(site));
     ASSERT_EQ(r.end, PublishOutcome::End::done) << name << ": " << r.text;
-    EXPECT_EQ(TempHome::read(site / "index.html"), "v1 index.html") << name;
+    EXPECT_EQ(zr::testing::read_file(site / "index.html"), "v1 index.html") << name;
   }
   for (const fs::path& where : {srv, remote_home, home_.home(), project_.root})
     EXPECT_FALSE(fs::exists(where / "pwned")) << where;
@@ -217,7 +217,7 @@ TEST_F(SshdPublish, TheModuleAsksAboutTheHostKeyThenPublishesAndRemembers) {
   fs::remove(home_.home() / ".ssh" / "known_hosts");
   agent::testing::RecordingOutbox out;
   agent::testing::FakeWorkspace workspace(home_.home().parent_path());
-  TempHome::write(workspace.current_project()->root / "index.html", "module");
+  zr::testing::write_file(workspace.current_project()->root / "index.html", "module");
   std::vector<std::string> asked;
   PublishSettings settings;
   settings.site_check_limit = std::chrono::seconds(1);
@@ -242,7 +242,7 @@ TEST_F(SshdPublish, TheModuleAsksAboutTheHostKeyThenPublishesAndRemembers) {
   json done = ev_of("done");
   ASSERT_FALSE(done.is_null());
   EXPECT_EQ(done["ev"]["url"], "http://127.0.0.1/");
-  EXPECT_EQ(TempHome::read(site / "index.html"), "module");
+  EXPECT_EQ(zr::testing::read_file(site / "index.html"), "module");
 
   module.handle({{"type", "publish.open"}});
   json state = out.wait_type("publish.state");
