@@ -96,7 +96,7 @@ TEST(LogTail, PlainTextOfTheLogsEnd) {
   for (int i = 21; i <= 60; ++i)
     expected_many += "строка " + std::to_string(i) + (i < 60 ? "\n" : "");
 
-  const std::string wide(3000, 'x');
+  const std::string wide(4000, 'x');
   std::string ya;  // 2 bytes each: 4200 bytes in all
   for (int i = 0; i < 2100; ++i) ya += "я";
   struct Case {
