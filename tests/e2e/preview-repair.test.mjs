@@ -66,7 +66,7 @@ test('a dev server that fails to start is repaired by the agent and then shown',
     await app.chat.waitFor(`document.querySelector('#log .k-final')?.textContent === 'В greeting.js была синтаксическая ошибка — исправил.'`, 30000);
     assert.equal(readFileSync(join(project, 'greeting.js'), 'utf8'), FIXED);
     await app.page.waitFor(`!document.getElementById('deviceFrame').hidden
-      && /^http:\\/\\/localhost:\\d+$/.test(document.getElementById('url').value)`, 30000);
+      && /^http:\\/\\/(localhost|127\\.0\\.0\\.1):\\d+$/.test(document.getElementById('url').value)`, 30000);
     for (let i = 0; ; i += 1) {
       const heading = await frameEval(app, `document.querySelector('h1')?.textContent`).catch(() => null);
       if (heading === 'Привет от сервера') break;
