@@ -95,8 +95,6 @@ int main() {
   router.add(page_export);
   router.add(updates);
 
-  auto preview = zhost::preview::make_preview_module(out, workspace);
-  router.add(*preview);
   zhost::agent::AgentOptions agent_options;
   // What a step changes reaches every part that shows it (the preview follows the site).
   agent_options.files_changed = [&router](const zhost::Project& project,
@@ -122,7 +120,7 @@ int main() {
   auto connectors_module = zhost::agent::make_connectors_module(out, rpc, connectors);
   router.add(*connectors_module);
   agent_options.connectors = &connectors;
-  std::unique_ptr<zhost::Module> agent;
+  std::unique_ptr<zhost::agent::Agent> agent;
   // Every chat message passes the key check before the agent takes it.
   zhost::agent::SecretHoldModule secret_hold(
       out, services, workspace,
@@ -136,6 +134,9 @@ int main() {
   agent = zhost::agent::make_agent_module(out, rpc, workspace, agent_options);
   router.add(secret_hold);
   router.add(*agent);
+  // A dev server that fails to start becomes a repair task for the agent.
+  auto preview = zhost::preview::make_preview_module(out, workspace, agent.get());
+  router.add(*preview);
   // "Исправить агентом" becomes a task in the conversation on screen, as if typed there.
   zhost::publish::PublishModule publishing(
       out, workspace, data / "publish.json",

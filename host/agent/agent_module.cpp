@@ -11,6 +11,7 @@
 #include "agent/model_history.h"
 #include "agent/permissions.h"
 #include "agent/prompts.h"
+#include "agent/secret_guard.h"
 #include "agent/stop_signal.h"
 #include "agent/tool_catalog.h"
 #include "agent/turn.h"
@@ -26,6 +27,8 @@
 namespace zhost::agent {
 namespace {
 
+using TaskEnded = std::function<void(bool stopped)>;
+
 // A conversation with a task running or waiting in its queue.
 struct Conversation {
   std::optional<Project> project;  // none until the first task creates the folder
@@ -35,7 +38,7 @@ struct Conversation {
   std::string task;  // the running task's text, for the close warning until it has a title
 };
 
-class AgentModule : public Module {
+class AgentModule : public Agent {
  public:
   AgentModule(Outbox& out, NativeServices& native, Workspace& workspace, AgentOptions options)
       : out_(out),
@@ -45,6 +48,7 @@ class AgentModule : public Module {
   ~AgentModule() override { shutdown(); }
 
   Handlers handlers() override;
+  bool start_task(HostTask task) override;
   json conversation_state(const std::string& project_id, const std::string& sid) override;
   void shutdown() override;
 
@@ -60,8 +64,10 @@ class AgentModule : public Module {
   void context_info();
   ContextFigures estimated_context(const std::string& sid);
   void send_models();
-  void start(const std::shared_ptr<Conversation>& c, const TurnRequest& request);
-  void work(std::shared_ptr<Conversation> c, TurnRequest request);
+  // `ended` is told when this first task ends (not the queued ones after it).
+  void start(const std::shared_ptr<Conversation>& c, const TurnRequest& request,
+             TaskEnded ended = nullptr);
+  void work(std::shared_ptr<Conversation> c, TurnRequest request, TaskEnded ended);
   TurnOutcome run_task(Conversation& c, const Project& project, const TurnRequest& request,
                        StopSignal& stop);
   // The queue and the steering not taken yet, with mutex_ held: a message taken into the task is
@@ -317,12 +323,47 @@ void AgentModule::send_models() {
   send({{"type", "models"}, {"items", items}});
 }
 
-void AgentModule::start(const std::shared_ptr<Conversation>& c, const TurnRequest& request) {
+void AgentModule::start(const std::shared_ptr<Conversation>& c, const TurnRequest& request,
+                        TaskEnded ended) {
   update_close_guard();
-  spawn([this, c, request] { work(c, request); });
+  spawn([this, c, request, ended = std::move(ended)] { work(c, request, ended); });
 }
 
-void AgentModule::work(std::shared_ptr<Conversation> c, TurnRequest request) {
+bool AgentModule::start_task(HostTask task) {
+  // Without a model the task would only end in an error the user did not ask for.
+  auto endpoint = models_.endpoint("auto");
+  if (!endpoint.ok()) return false;
+  const std::optional<Project> project = workspace_.current_project();
+  if (!project || project->root != task.project.root) return false;
+  const std::string sid = workspace_.current_conversation();
+
+  std::string text = task.text;
+  if (!task.quoted.empty()) {
+    SecretGuard secrets(project->root, options_.held_secrets ? options_.held_secrets(project->id)
+                                                             : std::vector<std::string>{});
+    secrets.hold(endpoint.value().key);
+    text += "\n\n```\n" + secrets.clean(task.quoted) + "\n```";
+  }
+  TurnRequest request{text, "agent", "auto", "", json::array()};
+  request.from_host = true;
+  std::shared_ptr<Conversation> c;
+  {
+    std::lock_guard lock(mutex_);
+    // The user's own work in the project, running or queued, comes first.
+    for (const auto& [id, other] : conversations_) {
+      if (other->project && other->project->root == project->root && !other->run.idle())
+        return false;
+    }
+    c = conversation(sid, project);
+    if (c->run.deliver(request, "") != ConversationRun::Delivery::start) return false;
+    c->task = request.text;
+    c->stop = std::make_shared<StopSignal>();
+  }
+  start(c, request, std::move(task.ended));
+  return true;
+}
+
+void AgentModule::work(std::shared_ptr<Conversation> c, TurnRequest request, TaskEnded ended) {
   send({{"type", "busy"}, {"on", true}, {"sid", c->sid}});
   while (true) {
     std::shared_ptr<StopSignal> stop;
@@ -364,13 +405,13 @@ void AgentModule::work(std::shared_ptr<Conversation> c, TurnRequest request) {
       }
     }
     refresh_close_guard();
+    if (!next) send({{"type", "busy"}, {"on", false}, {"sid", c->sid}});
+    guard.unlock();
+    if (ended) std::exchange(ended, nullptr)(outcome.stopped || !project);
     if (next) {
-      guard.unlock();
       request = *next;
       continue;
     }
-    send({{"type", "busy"}, {"on", false}, {"sid", c->sid}});
-    guard.unlock();
     if (project) workspace_.conversation_touched(project->id, c->sid);
     return;
   }
@@ -520,8 +561,8 @@ void AgentModule::shutdown() {
 
 }  // namespace
 
-std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native, Workspace& workspace,
-                                          AgentOptions options) {
+std::unique_ptr<Agent> make_agent_module(Outbox& out, NativeServices& native, Workspace& workspace,
+                                         AgentOptions options) {
   return std::make_unique<AgentModule>(out, native, workspace, options);
 }
 

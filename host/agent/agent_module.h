@@ -1,7 +1,8 @@
 #pragma once
 // The agent's part of the host: the window's `send`, `stop`, `cardReply`, the queue and the
 // context box; one task at a time per conversation, each on a thread of its own; the close
-// warning while any task runs.
+// warning while any task runs. Other parts of the host hand it tasks of their own through
+// `AgentTasks`.
 
 #include <chrono>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "agent/outside_reads.h"
+#include "base/agent_tasks.h"
 #include "base/module.h"
 
 namespace zhost::agent {
@@ -35,7 +37,10 @@ struct AgentOptions {
   std::function<bool(const json& send)> hold_back;
 };
 
-std::unique_ptr<Module> make_agent_module(Outbox& out, NativeServices& native, Workspace& workspace,
-                                          AgentOptions options = {});
+// The agent answers the window's messages and takes the tasks other parts of the host hand it.
+class Agent : public Module, public AgentTasks {};
+
+std::unique_ptr<Agent> make_agent_module(Outbox& out, NativeServices& native, Workspace& workspace,
+                                         AgentOptions options = {});
 
 }  // namespace zhost::agent

@@ -204,7 +204,9 @@ json Turn::initial_messages(std::size_t budget) {
 }
 
 TurnOutcome Turn::run() {
-  feed_.user(request_.text, attachment_fields(request_.attachments), request_.pending);
+  json fields = attachment_fields(request_.attachments);
+  if (request_.from_host) fields["auto"] = true;
+  feed_.user(request_.text, fields, request_.pending);
   deps_.workspace.conversation_touched(project_.id, feed_.sid());
   if (stop_.stopped()) return stopped("");
   auto endpoint = deps_.models.endpoint(request_.power);

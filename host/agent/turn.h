@@ -27,6 +27,8 @@ struct TurnRequest {
   // The ids under which the page shows this text as pending: sent while a task ran, waiting to
   // be taken into it.
   std::vector<std::string> pending = {};
+  // A task of the application itself, not typed by the user: the chat marks it (`auto`).
+  bool from_host = false;
 };
 
 struct ContextFigures {

@@ -24,8 +24,13 @@ bool same_project(const std::optional<Project>& a, const std::optional<Project>&
 
 }  // namespace
 
-PreviewModule::PreviewModule(Outbox& out, CurrentProject current, SessionOptions options)
-    : out_(out), current_(std::move(current)), options_(std::move(options)), log_(out) {}
+PreviewModule::PreviewModule(Outbox& out, CurrentProject current, SessionOptions options,
+                             AgentTasks* agent)
+    : out_(out),
+      current_(std::move(current)),
+      options_(std::move(options)),
+      agent_(agent),
+      log_(out) {}
 
 PreviewModule::~PreviewModule() { shutdown(); }
 
@@ -61,6 +66,9 @@ void PreviewModule::on_window_ready(const std::optional<Project>& current, const
 void PreviewModule::on_preview(const std::optional<Project>& current, const json&) {
   follow(current);
   stopped_ = false;
+  // The agent is still at work on the server: starting it now would only fail again.
+  if (session_ && repair_.repairing()) return announce(session_->state(), false);
+  repair_.reset();
   const auto phase = session_ ? session_->state().phase : SiteSession::Phase::failed;
   if (phase == SiteSession::Phase::failed) {
     start(false, false);  // nothing runs, or it failed: this is the retry
@@ -82,12 +90,14 @@ void PreviewModule::on_server_watch(const std::optional<Project>&, const json& m
 void PreviewModule::on_server_restart(const std::optional<Project>& current, const json&) {
   follow(current);
   stopped_ = false;
+  repair_.reset();
   stop_session();
   start(false, true);
 }
 
 void PreviewModule::on_server_stop(const std::optional<Project>& current, const json&) {
   follow(current);
+  repair_.reset();
   stop_by_user();
 }
 
@@ -138,6 +148,7 @@ void PreviewModule::follow(const std::optional<Project>& project) {
   stop_session();
   project_ = project;
   stopped_ = false;
+  repair_.reset();
 }
 
 void PreviewModule::report(bool quiet) {
@@ -215,6 +226,7 @@ void PreviewModule::announce(const SiteSession::State& state, bool quiet) {
     }
     case SiteSession::Phase::failed:
       log_.info(state.running, state.port, state.pid);
+      if (repair_.repairing()) return status("fixing", fixing_text_);
       return status("failed", state.failure);
   }
 }
@@ -230,13 +242,46 @@ void PreviewModule::status(const char* state, const std::string& text) {
 }
 
 void PreviewModule::session_changed(unsigned long generation) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (generation != generation_ || !session_) return;
-  announce(session_->state(), quiet_);
+  const auto state = session_->state();
+  std::optional<RepairRules::Ticket> ticket;
+  if (agent_ && project_ && state.phase == SiteSession::Phase::failed && state.exit_code) {
+    ticket = repair_.failed();
+  }
+  if (!ticket) return announce(state, quiet_);
+
+  RepairTask task = repair_task(options_.dev_command, *state.exit_code, log_.text());
+  fixing_text_ = fixing_text(options_.dev_command, *state.exit_code);
+  HostTask handed{*project_, std::move(task.text), std::move(task.quoted),
+                  [this, t = *ticket](bool stopped) { repair_ended(t, stopped); }};
+  // The agent asks the model server and the workspace: never under our lock.
+  lock.unlock();
+  const bool started = agent_->start_task(std::move(handed));
+  lock.lock();
+  if (!started) repair_.refused(*ticket);
+  // Unless the user moved on meanwhile: "fixing", or the failure when the agent cannot help.
+  if (disposer_ && generation == generation_ && session_) announce(session_->state(), quiet_);
 }
 
-std::unique_ptr<Module> make_preview_module(Outbox& out, const Workspace& workspace) {
-  return std::make_unique<PreviewModule>(out, [&workspace] { return workspace.current_project(); });
+void PreviewModule::repair_ended(RepairRules::Ticket ticket, bool stopped) {
+  std::lock_guard lock(mutex_);
+  if (!disposer_) return;
+  switch (repair_.ended(ticket, stopped)) {
+    case RepairRules::After::nothing:
+      return;
+    case RepairRules::After::restart:
+      return start(false, true);
+    case RepairRules::After::fail:
+      if (session_) announce(session_->state(), quiet_);
+      return;
+  }
+}
+
+std::unique_ptr<Module> make_preview_module(Outbox& out, const Workspace& workspace,
+                                            AgentTasks* agent) {
+  return std::make_unique<PreviewModule>(
+      out, [&workspace] { return workspace.current_project(); }, SessionOptions{}, agent);
 }
 
 }  // namespace zhost::preview

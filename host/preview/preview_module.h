@@ -3,14 +3,18 @@
 // `shell.serverRestart` and `shell.serverStop` with `shell.preview`, `shell.previewIdle`,
 // `shell.previewStatus`, `shell.previewReload`, `shell.serverInfo` and `shell.serverLog`. A plain
 // site is served as soon as its project is current; a dev server starts when the window asks.
-// Whatever runs stops when the project changes and when the host ends.
+// A dev server that fails to start is handed to the agent to repair ("fixing") and started
+// again when the agent is done. Whatever runs stops when the project changes and when the host
+// ends.
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include "base/agent_tasks.h"
 #include "base/module.h"
+#include "preview/dev_repair.h"
 #include "preview/disposer.h"
 #include "preview/server_log.h"
 #include "preview/site_session.h"
@@ -21,7 +25,9 @@ class PreviewModule final : public Module {
  public:
   using CurrentProject = std::function<std::optional<Project>()>;
 
-  PreviewModule(Outbox& out, CurrentProject current, SessionOptions options = {});
+  // Without `agent` a failed start is only reported.
+  PreviewModule(Outbox& out, CurrentProject current, SessionOptions options = {},
+                AgentTasks* agent = nullptr);
   ~PreviewModule() override;
 
   Handlers handlers() override;
@@ -50,10 +56,12 @@ class PreviewModule final : public Module {
   void status(const char* state, const std::string& text);
 
   void session_changed(unsigned long generation);
+  void repair_ended(RepairRules::Ticket ticket, bool stopped);
 
   Outbox& out_;
   const CurrentProject current_;
   const SessionOptions options_;
+  AgentTasks* const agent_;
   ServerLog log_;
   std::mutex mutex_;
   std::optional<Project> project_;  // the project whose site this module shows
@@ -63,9 +71,12 @@ class PreviewModule final : public Module {
   bool quiet_ = false;            // the session started without the user asking
   bool restarting_ = false;
   bool stopped_ = false;  // the user stopped this project's server: it stays stopped
+  RepairRules repair_;
+  std::string fixing_text_;  // the line shown while the agent repairs
   std::unique_ptr<Disposer> disposer_ = std::make_unique<Disposer>();
 };
 
-std::unique_ptr<Module> make_preview_module(Outbox& out, const Workspace& workspace);
+std::unique_ptr<Module> make_preview_module(Outbox& out, const Workspace& workspace,
+                                            AgentTasks* agent = nullptr);
 
 }  // namespace zhost::preview

@@ -163,6 +163,7 @@ void SiteSession::exited(int code) {
       state_.failure =
           "Сервер разработки остановился (код " + std::to_string(code) + ")." + kSeeLog;
     } else if (state_.phase == Phase::starting) {
+      state_.exit_code = code;
       state_.failure = no_modules ? "Зависимости проекта не установлены: выполните «npm install» в "
                                     "папке проекта и попробуйте снова."
                                   : "Сервер разработки завершился с кодом " + std::to_string(code) +

@@ -34,9 +34,10 @@ class SiteSession {
     bool running = false;  // a server is up: ours, or the dev server's process
     int port = 0;          // the dev server's port, or ours for a plain site
     std::optional<long> pid;
-    std::string url;      // ready: the address through the intermediary
-    std::string origin;   // ready: the site's own address
-    std::string failure;  // failed: the text for the window
+    std::string url;               // ready: the address through the intermediary
+    std::string origin;            // ready: the site's own address
+    std::string failure;           // failed: the text for the window
+    std::optional<int> exit_code;  // failed: the dev server's code when it ended while starting
   };
   using Changed = std::function<void()>;
 

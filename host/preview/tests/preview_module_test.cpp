@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <condition_variable>
 #include <thread>
 
 #include "testing/recording_outbox.h"
@@ -32,9 +33,9 @@ class PreviewModuleTest : public ::testing::Test {
   Project project(const zr::testing::TempDir& t, const std::string& name) {
     return Project{name, name, t.path()};
   }
-  void make_module(SessionOptions options = {}) {
+  void make_module(SessionOptions options = {}, AgentTasks* agent = nullptr) {
     module = std::make_unique<PreviewModule>(
-        out, [this] { return current; }, options);
+        out, [this] { return current; }, options, agent);
   }
   void switch_to(const std::optional<Project>& p) {
     current = p;
@@ -332,6 +333,163 @@ TEST_F(DevPreviewTest, ADevServerThatStopsAfterStartingIsReported) {
   auto info =
       out.wait_type("shell.serverInfo", 0, [](const json& m) { return m["running"] == false; });
   ASSERT_FALSE(info.is_null());
+}
+
+// ---- repairs by the agent ----
+
+// Takes the repair tasks it is handed, or refuses them as the test says; the test ends them.
+class FakeAgent : public AgentTasks {
+ public:
+  bool start_task(HostTask task) override {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back(std::move(task));
+    changed_.notify_all();
+    return takes;
+  }
+  std::optional<HostTask> task(std::size_t n) {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, 20s, [&] { return tasks_.size() > n; })) return std::nullopt;
+    return tasks_[n];
+  }
+  std::size_t count() {
+    std::lock_guard lock(mutex_);
+    return tasks_.size();
+  }
+  std::atomic<bool> takes{true};
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<HostTask> tasks_;
+};
+
+// Fails with code 3 until the file fixed.txt is there.
+const std::string kBrokenUntilFixed =
+    "if (!require('fs').existsSync('fixed.txt')) {\n"
+    "  console.error('\\x1b[31mОшибка: нет файла fixed.txt\\x1b[0m');\n"
+    "  process.exit(3);\n"
+    "}\n" +
+    std::string(kDevServer);
+
+class DevRepairTest : public DevPreviewTest {
+ protected:
+  void start_broken() {
+    app.write("package.json", R"({"scripts":{"dev":"node server.js"}})");
+    app.write("node_modules/.keep", "");
+    app.write("server.js", kBrokenUntilFixed);
+    make_module({}, &agent);
+    switch_to(project(app, "App"));
+    send({{"type", "preview"}});
+  }
+  // The module goes before the agent it may still ask.
+  void TearDown() override { module.reset(); }
+  std::optional<json> state(const std::string& name, std::size_t from) {
+    return out.wait_for("shell.previewStatus", from,
+                        [&](const json& m) { return m["state"] == name; });
+  }
+  std::vector<std::string> states(std::size_t from = 0) {
+    std::vector<std::string> got;
+    for (const json& m : out.of_type("shell.previewStatus", from)) got.push_back(m["state"]);
+    return got;
+  }
+
+  TempTree app;
+  FakeAgent agent;
+};
+
+const char* const kFailedText =
+    "Сервер разработки завершился с кодом 3. Подробности — во вкладке «Сервер» терминала.";
+
+TEST_F(DevRepairTest, AFailedStartGoesToTheAgentAndTheRepairedServerStartsAgain) {
+  start_broken();
+  auto fixing = state("fixing", 0);
+  ASSERT_TRUE(fixing);
+  EXPECT_EQ((*fixing)["text"], fixing_text("npm run dev", 3));
+  EXPECT_EQ(states(), (std::vector<std::string>{"starting", "fixing"}))
+      << "the failure is not shown while the agent works on it";
+
+  auto task = agent.task(0);
+  ASSERT_TRUE(task);
+  EXPECT_EQ(task->project.root, app.path());
+  EXPECT_EQ(task->text, repair_task("npm run dev", 3, "").text);
+  EXPECT_NE(task->quoted.find("Ошибка: нет файла fixed.txt"), std::string::npos) << task->quoted;
+  EXPECT_EQ(task->quoted.find('\x1b'), std::string::npos) << "colours are dropped";
+
+  // A window loaded meanwhile, and the start button, see the agent still at work.
+  std::size_t mark = out.size();
+  send({{"type", "shell.ready"}});
+  send({{"type", "preview"}});
+  EXPECT_EQ(states(mark), (std::vector<std::string>{"fixing", "fixing"}));
+
+  app.write("fixed.txt", "");
+  mark = out.size();
+  task->ended(false);
+  ASSERT_TRUE(state("restarting", mark));
+  auto shown = out.wait_for("shell.preview", mark);
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(shown->contains("quiet"));
+  EXPECT_NE(get((*shown)["url"]).find("dev page"), std::string::npos);
+  EXPECT_EQ(agent.count(), 1u);
+}
+
+TEST_F(DevRepairTest, OneRepairPerStartAndTheUsersStopEndsIt) {
+  start_broken();
+  auto first = agent.task(0);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(state("fixing", 0));
+
+  // Not repaired: started again, it fails for good.
+  std::size_t mark = out.size();
+  first->ended(false);
+  auto failed = state("failed", mark);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ((*failed)["text"], kFailedText);
+  EXPECT_EQ(states(mark), (std::vector<std::string>{"restarting", "failed"}));
+  EXPECT_EQ(agent.count(), 1u) << "no second repair";
+
+  // "Попробовать снова" allows one more; the user stops that one: the failure stands.
+  mark = out.size();
+  send({{"type", "preview"}});
+  auto second = agent.task(1);
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(state("fixing", mark));
+  const std::size_t before_stop = out.size();
+  second->ended(true);
+  failed = state("failed", before_stop);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ((*failed)["text"], kFailedText);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(states(before_stop), (std::vector<std::string>{"failed"})) << "no restart";
+  EXPECT_EQ(agent.count(), 2u);
+
+  // An end that comes after the user moved on changes nothing.
+  mark = out.size();
+  first->ended(false);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(states(mark), std::vector<std::string>{});
+}
+
+TEST_F(DevRepairTest, ABusyAgentOrAServerThatNeverAnswersIsReportedAsBefore) {
+  agent.takes = false;
+  start_broken();
+  auto failed = state("failed", 0);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ((*failed)["text"], kFailedText);
+  EXPECT_EQ(states(), (std::vector<std::string>{"starting", "failed"}));
+  EXPECT_EQ(agent.count(), 1u) << "asked, and it said no";
+
+  // No exit code to repair: a server that never answers is only reported.
+  TempTree silent;
+  silent.write("package.json", R"({"scripts":{"dev":"node -e \"setTimeout(() => {}, 30000)\""}})");
+  silent.write("node_modules/.keep", "");
+  FakeAgent other;
+  make_module({"npm run dev", 1s}, &other);
+  switch_to(project(silent, "Silent"));
+  const std::size_t mark = out.size();
+  send({{"type", "preview"}});
+  ASSERT_TRUE(state("failed", mark));
+  EXPECT_EQ(other.count(), 0u);
+  module.reset();
 }
 
 }  // namespace

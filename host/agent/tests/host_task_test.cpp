@@ -1,0 +1,177 @@
+// Tasks that the host hands the agent by itself (the preview's repair of a failed dev server):
+// run like a typed task, with the quoted output masked, and only when nothing else runs.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+
+#include "agent/agent_module.h"
+#include "agent/model_access.h"
+#include "agent_fixture.h"
+#include "scripted_model_server.h"
+
+namespace zhost::agent {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeNative;
+using testing::FakeWorkspace;
+using testing::ModelUrl;
+using testing::RecordingOutbox;
+using testing::ScriptedModelServer;
+using testing::TempFolder;
+
+// How the task ended, once it has.
+class Ending {
+ public:
+  std::function<void(bool)> callback() {
+    return [this](bool stopped) {
+      std::lock_guard lock(mutex_);
+      ++calls_;
+      stopped_ = stopped;
+      changed_.notify_all();
+    };
+  }
+  std::optional<bool> wait() {
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, 20s, [&] { return calls_ > 0; })) return std::nullopt;
+    return stopped_;
+  }
+  int calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int calls_ = 0;
+  bool stopped_ = false;
+};
+
+class HostTaskTest : public ::testing::Test {
+ protected:
+  void start(json script, AgentOptions options = {}) {
+    server = std::make_unique<ScriptedModelServer>(std::move(script));
+    url = std::make_unique<ModelUrl>(server->url());
+    agent = make_agent_module(out, native, ws, options);
+  }
+  void TearDown() override {
+    if (agent) agent->shutdown();
+    agent.reset();
+    url.reset();
+    server.reset();
+  }
+  HostTask task(const std::string& quoted, Ending& ending) {
+    return {*ws.current_project(), "Почини запуск.", quoted, ending.callback()};
+  }
+  json idle() {
+    return out.wait_for([](const json& m) {
+      return m.value("type", "") == "busy" && m.value("on", true) == false;
+    });
+  }
+
+  TempFolder tmp;
+  FakeWorkspace ws{tmp.path()};
+  RecordingOutbox out;
+  FakeNative native;
+  std::unique_ptr<ScriptedModelServer> server;
+  std::unique_ptr<ModelUrl> url;
+  std::unique_ptr<Agent> agent;
+};
+
+const json kModels = {{"models", {{{"id", "scripted-model"}}}}};
+
+TEST_F(HostTaskTest, RunsAsATypedTaskWithTheQuotedOutputMasked) {
+  const std::string value = "sk-live-9f8e7d6c5b4a3210";
+  const std::string held = "kc-only-Zq81xPw4";
+  const std::string model_key = "mk-Secret-77aa11ee";
+  testing::write_file(ws.root() / ".env", "API_KEY=" + value + "\n");
+  native.secrets[kModelKeyItem] = model_key;
+  AgentOptions options;
+  options.held_secrets = [&](const std::string&) { return std::vector<std::string>{held}; };
+  json script = kModels;
+  script["replies"] = {{{"content", "Починил"}}};
+  start(script, options);
+
+  Ending ending;
+  ASSERT_TRUE(agent->start_task(
+      task("Error: bad key " + value + "\nheld " + held + "\nmodel " + model_key, ending)));
+  EXPECT_EQ(ending.wait(), false);
+  EXPECT_EQ(ending.calls(), 1);
+  ASSERT_FALSE(idle().is_null());
+
+  const std::string expected =
+      "Почини запуск.\n\n```\nError: bad key [скрыто]\nheld [скрыто]\nmodel [скрыто]\n```";
+  // What the chat shows, what is stored and what the model reads are the same text.
+  json shown = out.of_type("user").at(0);
+  EXPECT_EQ(shown["text"], expected);
+  EXPECT_EQ(shown["sid"], "c1");
+  EXPECT_EQ(shown["auto"], true) << "the chat marks the application's own task";
+  json entries = ws.entries();
+  ASSERT_GE(entries.size(), 2u);
+  EXPECT_EQ(entries[0]["kind"], "user");
+  EXPECT_EQ(entries[0]["text"], expected);
+  EXPECT_EQ(entries[0]["meta"]["auto"], true);
+  ASSERT_EQ(server->requests().size(), 1u);
+  EXPECT_EQ(server->requests()[0]["messages"].back()["content"], expected);
+  EXPECT_EQ(out.of_type("final").at(0)["text"], "Починил");
+}
+
+TEST_F(HostTaskTest, TheUsersStopEndsItAsStopped) {
+  json script = kModels;
+  script["replies"] = {
+      {{"calls",
+        {{{"name", "write_file"}, {"arguments", {{"path", "a.txt"}, {"content", "a"}}}}}}}};
+  start(script);
+  Ending ending;
+  ASSERT_TRUE(agent->start_task(task("", ending)));
+  ASSERT_FALSE(
+      out.wait_for([](const json& m) { return m.value("type", "") == "approval"; }).is_null());
+  ASSERT_TRUE(agent->handle({{"type", "stop"}}));
+  EXPECT_EQ(ending.wait(), true);
+  EXPECT_EQ(out.of_type("user").at(0)["text"], "Почини запуск.") << "nothing quoted, nothing added";
+}
+
+TEST_F(HostTaskTest, RefusedWithoutAModelOrWhileTheProjectIsBusy) {
+  // The user's own task waits on a card in the project.
+  json script = kModels;
+  script["replies"] = {
+      {{"calls",
+        {{{"name", "write_file"}, {"arguments", {{"path", "a.txt"}, {"content", "a"}}}}}}}};
+  start(script);
+  ASSERT_TRUE(agent->handle({{"type", "send"}, {"text", "Сделай сайт"}, {"mode", "agent"}}));
+  ASSERT_FALSE(
+      out.wait_for([](const json& m) { return m.value("type", "") == "approval"; }).is_null());
+  Ending busy;
+  EXPECT_FALSE(agent->start_task(task("лог", busy)));
+  // Also from another conversation of the same project.
+  ws.set_conversation("c2");
+  EXPECT_FALSE(agent->start_task(task("лог", busy)));
+  ws.set_conversation("c1");
+  ASSERT_TRUE(agent->handle({{"type", "stop"}}));
+  ASSERT_FALSE(idle().is_null());
+
+  // A project that is no longer on screen.
+  Ending elsewhere;
+  HostTask other = task("лог", elsewhere);
+  other.project.root = tmp.path() / "other";
+  EXPECT_FALSE(agent->start_task(other));
+
+  // No model: the server is gone and names none.
+  std::string down;
+  {
+    ScriptedModelServer gone(json::object());
+    down = gone.url();
+  }
+  ModelUrl unreachable(down);
+  Ending no_model;
+  EXPECT_FALSE(agent->start_task(task("лог", no_model)));
+
+  EXPECT_EQ(out.of_type("user").size(), 1u) << "only the user's own task was shown";
+  EXPECT_EQ(busy.calls() + elsewhere.calls() + no_model.calls(), 0);
+}
+
+}  // namespace
+}  // namespace zhost::agent
