@@ -20,7 +20,7 @@ using testing::FakeWorkspace;
 using testing::ModelUrl;
 using testing::RecordingOutbox;
 using testing::ScriptedModelServer;
-using testing::TempFolder;
+using testing::TempDir;
 
 // How the task ended, once it has.
 class Ending {
@@ -72,7 +72,7 @@ class HostTaskTest : public ::testing::Test {
     });
   }
 
-  TempFolder tmp;
+  TempDir tmp;
   FakeWorkspace ws{tmp.path()};
   RecordingOutbox out;
   FakeNative native;

@@ -384,8 +384,9 @@ class DevRepairTest : public DevPreviewTest {
   // The module goes before the agent it may still ask.
   void TearDown() override { module.reset(); }
   std::optional<json> state(const std::string& name, std::size_t from) {
-    return out.wait_for("shell.previewStatus", from,
-                        [&](const json& m) { return m["state"] == name; });
+    json m = out.wait_type("shell.previewStatus", from,
+                           [&](const json& m) { return m["state"] == name; });
+    return m.is_null() ? std::nullopt : std::optional<json>(m);
   }
   std::vector<std::string> states(std::size_t from = 0) {
     std::vector<std::string> got;
@@ -393,7 +394,7 @@ class DevRepairTest : public DevPreviewTest {
     return got;
   }
 
-  TempTree app;
+  zr::testing::TempDir app;
   FakeAgent agent;
 };
 
@@ -425,10 +426,10 @@ TEST_F(DevRepairTest, AFailedStartGoesToTheAgentAndTheRepairedServerStartsAgain)
   mark = out.size();
   task->ended(false);
   ASSERT_TRUE(state("restarting", mark));
-  auto shown = out.wait_for("shell.preview", mark);
-  ASSERT_TRUE(shown);
-  EXPECT_FALSE(shown->contains("quiet"));
-  EXPECT_NE(get((*shown)["url"]).find("dev page"), std::string::npos);
+  auto shown = out.wait_type("shell.preview", mark);
+  ASSERT_FALSE(shown.is_null());
+  EXPECT_FALSE(shown.contains("quiet"));
+  EXPECT_NE(get(shown["url"]).find("dev page"), std::string::npos);
   EXPECT_EQ(agent.count(), 1u);
 }
 
@@ -479,7 +480,7 @@ TEST_F(DevRepairTest, ABusyAgentOrAServerThatNeverAnswersIsReportedAsBefore) {
   EXPECT_EQ(agent.count(), 1u) << "asked, and it said no";
 
   // No exit code to repair: a server that never answers is only reported.
-  TempTree silent;
+  zr::testing::TempDir silent;
   silent.write("package.json", R"({"scripts":{"dev":"node -e \"setTimeout(() => {}, 30000)\""}})");
   silent.write("node_modules/.keep", "");
   FakeAgent other;
