@@ -52,6 +52,7 @@ class ScriptedHost {
   constructor(account) {
     this.account = account;
     this.received = [];
+    this.receivedAt = []; // performance.now() at each received message's arrival
     this.raw = [];
     this.waiters = [];
     this.socket = null;
@@ -81,6 +82,7 @@ class ScriptedHost {
     let message;
     try { message = JSON.parse(line); } catch { return; }
     this.received.push(message);
+    this.receivedAt.push(performance.now());
     if (message && message.type === 'shell.ready' && this.account) this.send(this.account);
     this.waiters = this.waiters.filter((w) => {
       if (!w.pred(message)) return true;
