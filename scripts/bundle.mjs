@@ -1,17 +1,19 @@
 // Bundles each page's modules into one file for the application's resources:
 //   node scripts/bundle.mjs FRONTEND_DIR OUT_DIR
-// writes OUT_DIR/index.html and OUT_DIR/chat.html (the pages with their module scripts replaced
-// by one bundle each) and OUT_DIR/app.bundle.js, OUT_DIR/chat.bundle.js. One request instead of a
-// hundred and more is most of the page's start. The unbundled tree in frontend/ stays the one for
+// writes OUT_DIR/index.html and OUT_DIR/chat.html (the pages with their module scripts and their
+// own stylesheets replaced by one bundle each) and OUT_DIR/{app,chat}.bundle.{js,css}. One request
+// instead of a hundred and more is most of the page's start. The unbundled tree in frontend/ stays the one for
 // development (ZOREVO_FRONTEND_DIR serves it from disk).
 //
 // Each bundle also exposes its modules' live namespaces as `__zrModules` ('app/x.js' → module),
 // the same instances the page runs, so a diagnostic or an application test reaches a module as
 // it would by importing it from the unbundled tree.
-import { build } from 'esbuild';
+import { build, transform } from 'esbuild';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join, relative, resolve } from 'node:path';
-import { TARGET, bundledHtml, moduleScripts, registrySource } from './bundle-rules.mjs';
+import {
+  TARGET, bundledHtml, moduleScripts, ownStylesheets, registrySource,
+} from './bundle-rules.mjs';
 
 const [frontendArg, outArg] = process.argv.slice(2);
 if (!frontendArg || !outArg) {
@@ -46,7 +48,11 @@ async function bundlePage(page, bundleName) {
     stdin: { contents: registrySource(entries, modules), resolveDir: frontend, sourcefile: `${page}.entry.js` },
   });
   writeFileSync(join(out, bundleName), result.outputFiles[0].contents);
-  writeFileSync(join(out, page), bundledHtml(html, bundleName));
+  const styleName = bundleName.replace(/\.js$/, '.css');
+  const css = ownStylesheets(html).map((href) => readFileSync(join(frontend, href), 'utf8')).join('\n');
+  const sheet = await transform(css, { loader: 'css', target: TARGET, minifyWhitespace: true, logLevel: 'error' });
+  writeFileSync(join(out, styleName), sheet.code);
+  writeFileSync(join(out, page), bundledHtml(html, bundleName, styleName));
 }
 
 mkdirSync(out, { recursive: true });

@@ -6,7 +6,9 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { bundledHtml, moduleScripts, registrySource } from '../../scripts/bundle-rules.mjs';
+import {
+  bundledHtml, moduleScripts, ownStylesheets, registrySource,
+} from '../../scripts/bundle-rules.mjs';
 
 const front = join(new URL('.', import.meta.url).pathname, '..');
 const script = join(front, '..', 'scripts', 'bundle.mjs');
@@ -22,8 +24,18 @@ test('the module scripts give way to one bundle in the last one\'s place', () =>
   ];
   for (const [html, scripts, bundled] of cases) {
     assert.deepEqual(moduleScripts(html), scripts);
-    assert.equal(bundledHtml(html, 'b.js'), bundled);
+    assert.equal(bundledHtml(html, 'b.js', 'b.css'), bundled);
   }
+});
+
+test('the page\'s own stylesheets give way to one sheet in the first one\'s place', () => {
+  const link = (href) => `<link rel="stylesheet" href="${href}">\n`;
+  const html = link('vendor/f.css') + link('a.css') + link('b.css') + '<script type="module" src="m.js"></script>\n';
+  assert.deepEqual(ownStylesheets(html), ['a.css', 'b.css']);
+  assert.equal(bundledHtml(html, 'p.js', 'p.css'),
+    `${link('vendor/f.css')}${link('p.css')}<script type="module" src="p.js"></script>\n`);
+  // A vendored sheet between two own ones would change the cascade's order.
+  assert.throws(() => ownStylesheets(link('a.css') + link('vendor/x.css') + link('b.css')), /vendored/);
 });
 
 test('the bundle\'s entry runs the page\'s scripts first, in order, then names its modules', () => {
@@ -43,6 +55,8 @@ test('the build\'s pages load their bundles, which hold every module the pages r
     ]) {
       const html = readFileSync(join(out, page), 'utf8');
       assert.deepEqual(moduleScripts(html), [bundle]);
+      assert.deepEqual(ownStylesheets(html), [bundle.replace(/js$/, 'css')]);
+      assert.ok(readFileSync(join(out, bundle.replace(/js$/, 'css')), 'utf8').length > 10000);
       const code = readFileSync(join(out, bundle), 'utf8');
       assert.doesNotMatch(code, /^\s*import\s/m, `${bundle} still imports`);
       const table = [...code.matchAll(/"((?:app|chat|common)\/[\w.-]+\.js)":/g)].map((m) => m[1]);
