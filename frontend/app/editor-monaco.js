@@ -1,5 +1,7 @@
-// The code editor: loaded through its own module loader on first need, once per page, with the
+// The code editor: its module loader and then the editor are loaded on first need, once per page, with the
 // window's colours. One editor instance serves every tab by swapping text models.
+import { addScript, loadOnce } from './page-scripts.js';
+
 const MONACO_PATH = 'vendor/monaco/vs';
 
 let loading = null;
@@ -35,7 +37,8 @@ function defineTheme(monaco) {
 // A failed load is forgotten, so the next showing of the Code view tries again.
 export function loadMonaco() {
   if (loading) return loading;
-  loading = new Promise((resolve, reject) => {
+  const loader = loadOnce('editor-loader', () => addScript(`${MONACO_PATH}/loader.js`));
+  loading = loader.then(() => new Promise((resolve, reject) => {
     const amd = globalThis.require;
     if (typeof amd !== 'function' || typeof amd.config !== 'function') {
       reject(new Error('загрузчик редактора не найден'));
@@ -50,7 +53,7 @@ export function loadMonaco() {
         reject(error);
       }
     }, reject);
-  });
+  }));
   loading.catch(() => {
     loading = null;
   });

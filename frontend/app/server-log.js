@@ -1,6 +1,7 @@
 // The preview server's log: a read-only tab "Сервер" first in the terminal pane, with the live
 // log, port and process id, and buttons to restart and stop the server. The host streams the log
 // only while the Terminal view is shown (shell.serverWatch).
+import { hasEmulator, loadEmulator } from './emulator.js';
 import { on } from './hub.js';
 import { toHost } from './host-link.js';
 import { handleShell } from './shell-messages.js';
@@ -10,8 +11,6 @@ import { closeTerm, drawTermTabs, terms } from './terminal.js';
 let watching = false;
 let info = null; // the last shell.serverInfo
 
-const hasEmulator = () => typeof window.Terminal === 'function'
-  && Boolean(window.FitAddon) && typeof window.FitAddon.FitAddon === 'function';
 const serverTab = () => terms.find((t) => t.server) || null;
 
 export function watchServerLog(on) {
@@ -123,5 +122,12 @@ handleShell('shell.projects', (m) => {
 });
 handleShell('shell.serverInfo', onInfo);
 handleShell('shell.serverLog', onLog);
-on('view-shown', (view) => watchServerLog(view === 'terminal'));
+// The log is asked for once the emulator that shows it is there: the host keeps the newest part
+// for a watcher that comes late.
+let shown = false;
+on('view-shown', (view) => {
+  shown = view === 'terminal';
+  if (!shown) watchServerLog(false);
+  else loadEmulator().then(() => watchServerLog(shown), () => {});
+});
 on('pane-closed', () => watchServerLog(false));

@@ -3,12 +3,15 @@
 // with its project; "+" and the "terminal here" menu items open more. The preview server's log
 // tab (kept by its own module) shares the bar: `server` tabs have no shell and no close button.
 import { defineAction } from './actions.js';
+import { hasEmulator, loadEmulator } from './emulator.js';
+import { logToHost } from './host-link.js';
 import { on } from './hub.js';
 import { applyLayout, layout, narrow } from './layout.js';
 import { invoke, nativeBridge } from './native.js';
 import { currentProject } from './project.js';
 import { handleShell } from './shell-messages.js';
 import * as model from './terminal-rules.js';
+import { reasonText } from './text.js';
 
 export const terms = []; // tabs in bar order: { term, fit, box, id, cwd, title, server? }
 let termActive = null;
@@ -25,8 +28,6 @@ export const activeTerm = () => termActive;
 
 const byId = (id) => document.getElementById(id);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const hasEmulator = () => typeof window.Terminal === 'function'
-  && Boolean(window.FitAddon) && typeof window.FitAddon.FitAddon === 'function';
 const terminalShown = () => layout.pane && layout.view === 'terminal';
 
 // Terminal command failures are not shown: a terminal that failed simply stays quiet.
@@ -114,7 +115,7 @@ export function closeTerm(tab) {
 
 // more: the user asked for an additional terminal; at: its folder (else the project's).
 export async function newTerm(more = false, at = '') {
-  if (!nativeBridge() || !hasEmulator() || termOpening) return;
+  if (!nativeBridge() || termOpening) return;
   // The project folder reaches the window a little after the Terminal view first shows; a shell
   // started before it would sit in the home folder, where the project's server is not found.
   termOpening = true;
@@ -122,9 +123,13 @@ export async function newTerm(more = false, at = '') {
   waiting = new Promise((resolve) => {
     stopWaiting = resolve;
   });
-  await Promise.race([projectsReady, sleep(model.PROJECTS_WAIT_MS)]);
+  await Promise.all([
+    Promise.race([projectsReady, sleep(model.PROJECTS_WAIT_MS)]),
+    loadEmulator().catch((error) => logToHost(`терминал: ${reasonText(error)}`)),
+  ]);
   termOpening = false;
   stopWaiting();
+  if (!hasEmulator()) return;
 
   const cwd = at || currentProject() || '';
   if (!more) {

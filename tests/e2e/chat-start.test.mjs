@@ -41,6 +41,8 @@ test('start screen: greeting, tiles, a kind with its options travelling with sen
     // A presentation: options redraw the chip, and the kind travels with the message.
     await app.host.send({ type: 'kinds', items: ['site', 'design', 'deck', 'image', 'audit'] });
     await click(app, '.brief-back');
+    // The host's list may reach the chat before or after the press: either way it is drawn.
+    await app.chat.waitFor(`document.querySelectorAll('.tile').length === 5`);
     assert.equal(await app.chat.eval(`document.querySelectorAll('.tile').length`), 5);
     assert.equal(await app.chat.eval(`document.querySelector('.tile.big').dataset.kind`), 'site');
     await click(app, '.tile-deck');

@@ -52,6 +52,7 @@ class ScriptedHost {
   constructor(account) {
     this.account = account;
     this.received = [];
+    this.receivedAt = []; // performance.now() at each received message's arrival
     this.raw = [];
     this.waiters = [];
     this.socket = null;
@@ -81,6 +82,7 @@ class ScriptedHost {
     let message;
     try { message = JSON.parse(line); } catch { return; }
     this.received.push(message);
+    this.receivedAt.push(performance.now());
     if (message && message.type === 'shell.ready' && this.account) this.send(this.account);
     this.waiters = this.waiters.filter((w) => {
       if (!w.pred(message)) return true;
@@ -118,6 +120,16 @@ class ScriptedHost {
   }
 }
 
+// The compiled-in pages run as one bundle per page, which keeps a table of its modules
+// (`__zrModules`, the very instances the page runs). A test's `import('./app/x.js')` is answered
+// from that table; the unbundled tree (ZOREVO_FRONTEND_DIR) has no table and imports the file.
+const PAGE_IMPORT = /import\((['"])\.\/((?:app|chat|common)\/[\w.-]+\.js)\1\)/g;
+export const reachModules = (expression) => expression.replace(PAGE_IMPORT, (_, quote, file) => {
+  const name = JSON.stringify(file);
+  return `((table) => (!table ? import('./${file}') : table[${name}] ? Promise.resolve(table[${name}])`
+    + ` : Promise.reject(new Error('the page has no module ' + ${name}))))(globalThis.__zrModules)`;
+});
+
 // Evaluation in one document: the main page, or the chat frame inside it.
 class Target {
   constructor(cdp, wrap) {
@@ -126,7 +138,7 @@ class Target {
   }
   async eval(expression) {
     const { result, exceptionDetails } = await this.cdp.Runtime.evaluate({
-      expression: this.wrap(expression), awaitPromise: true, returnByValue: true,
+      expression: this.wrap(reachModules(expression)), awaitPromise: true, returnByValue: true,
     });
     if (exceptionDetails) {
       const text = exceptionDetails.exception?.description || exceptionDetails.text;

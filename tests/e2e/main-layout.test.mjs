@@ -25,12 +25,14 @@ const state = `(() => {
 
 const ctrl = (key, code, extra = []) => ({ key, code, modifiers: ['Control', ...extra] });
 
-// Column changes animate; wait until the grid stops moving.
+// Column changes animate; wait until the grid stops moving. A slow first frame can hold a
+// transition at its start for longer than one sample, so a running one is waited out too.
+const moving = "document.getElementById('app').getAnimations().some((a) => a.playState === 'running')";
 async function still(app) {
   let last = '';
   for (let i = 0; i < 40; i += 1) {
     const now = JSON.stringify(await app.page.eval(state));
-    if (now === last) return JSON.parse(now);
+    if (now === last && !(await app.page.eval(moving))) return JSON.parse(now);
     last = now;
     await sleep(120);
   }
