@@ -17,10 +17,12 @@ Object.assign(ICONS, {
   eyeOff: 'M2.5 10S5 5 10 5s7.5 5 7.5 5-2.5 5-7.5 5-7.5-5-7.5-5zM10 7.8a2.2 2.2 0 1 0 0 4.4 2.2 2.2 0 0 0 0-4.4zM4 16 16 4',
 });
 
-const state = { last: null, watching: false, copying: '', revealed: new Map() }; // name → { value, timer }
+// `said` counts the messages shown, so that a slow copy does not cover what came after it.
+const state = { last: null, watching: false, copying: '', said: 0, revealed: new Map() }; // name → { value, timer }
 const els = {};
 
 function message(text) {
+  state.said += 1;
   els.msg.textContent = text;
   els.msg.hidden = !text;
 }
@@ -174,7 +176,9 @@ async function onValue(m) {
   }
   if (state.copying && state.copying === name) {
     state.copying = '';
-    message((await copyText(m.value)) ? '' : rules.COPY_FAILED);
+    const said = state.said;
+    const copied = await copyText(m.value);
+    if (state.said === said) message(copied ? '' : rules.COPY_FAILED);
     return;
   }
   if (!state.watching) return;  // the view was left while the value was on its way
