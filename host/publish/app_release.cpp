@@ -3,8 +3,8 @@
 #include <cctype>
 #include <ctime>
 
-#include "base/atomic_file.h"
 #include "publish/remote_command.h"
+#include "publish/site_files.h"
 
 namespace zhost::publish {
 
@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 
 std::string pm2_name(const Project& project) {
   std::string source = project.name;
-  const json pkg = read_json_or(project.root / "package.json", json::object());
-  if (pkg.is_object() && pkg.contains("name") && pkg["name"].is_string()) {
+  const json pkg = package_json(project.root);
+  if (pkg.contains("name") && pkg["name"].is_string()) {
     std::string name = pkg["name"];
     if (const std::size_t slash = name.find('/'); name.rfind('@', 0) == 0 && slash != name.npos)
       name = name.substr(slash + 1);

@@ -11,24 +11,30 @@ namespace zhost::publish {
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace {}  // namespace
 
-json package_of(const fs::path& root) {
+// The project's own file: one that does not parse (the user may be editing it) is read as
+// empty and left where it is, never set aside as stored data is.
+json package_json(const fs::path& root) {
   std::error_code ec;
   if (!fs::is_regular_file(root / "package.json", ec)) return json::object();
-  json pkg = read_json_or(root / "package.json", json::object());
+  auto text = read_file(root / "package.json", 4 * 1024 * 1024);
+  if (!text.ok()) return json::object();
+  json pkg = json::parse(text.value(), nullptr, false);
   return pkg.is_object() ? pkg : json::object();
 }
 
+namespace {
+
 bool has_script(const fs::path& root, const char* name) {
-  json pkg = package_of(root);
+  json pkg = package_json(root);
   auto scripts = pkg.find("scripts");
   return scripts != pkg.end() && scripts->is_object() && scripts->contains(name) &&
          (*scripts)[name].is_string() && !(*scripts)[name].get<std::string>().empty();
 }
 
 bool depends_on_server_framework(const fs::path& root) {
-  json pkg = package_of(root);
+  json pkg = package_json(root);
   auto deps = pkg.find("dependencies");
   if (deps == pkg.end() || !deps->is_object()) return false;
   return deps->contains("next") || deps->contains("nuxt");

@@ -22,6 +22,9 @@ enum class ProjectKind { site, app };
 // in the project. Everything else, a project without package.json included, is a site.
 ProjectKind project_kind(const std::filesystem::path& root);
 
+// The project's package.json as an object; empty when it is missing or does not parse.
+json package_json(const std::filesystem::path& root);
+
 // True when package.json has a "build" script.
 bool has_build_script(const std::filesystem::path& root);
 

@@ -90,6 +90,8 @@ TEST(ProjectKind, AServerToRunIsAnApplicationStaticFilesASite) {
     if (c.package) TempHome::write(root / "package.json", c.package);
     for (const char* f : c.files) TempHome::write(root / f, "x");
     EXPECT_EQ(project_kind(root), c.kind) << (c.package ? c.package : "-");
+    // The user's file stays where it is, whatever it holds.
+    if (c.package) EXPECT_EQ(TempHome::read(root / "package.json"), c.package);
   }
 }
 
