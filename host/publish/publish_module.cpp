@@ -35,14 +35,13 @@ std::string site_name(const std::string& project) {
 
 // The site's address answers over HTTP: an error or a 4xx/5xx page is a warning, since the
 // files are on the server and the rest is the web server's setup.
-std::optional<std::string> site_check(const std::string& host, const std::string& remote,
+std::optional<std::string> site_check(const std::string& host, const std::string& advice,
                                       std::chrono::milliseconds limit) {
   httplib::Client client("http://" + host);
   const auto secs = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
   client.set_connection_timeout(secs, 0);
   client.set_read_timeout(secs, 0);
   auto res = client.Get("/");
-  const std::string advice = " — проверьте, что веб-сервер отдаёт каталог " + remote;
   if (!res)
     return "сайт по адресу http://" + host + "/ не ответил (" + httplib::to_string(res.error()) +
            ")" + advice;
@@ -219,10 +218,22 @@ void PublishModule::run_ssh(const Project& project, const SshTarget& target) {
         {{"type", "progress"}, {"percent", 97}, {"step", "Проверяю сайт"}, {"server", true}});
   const std::string url = "http://" + target.host + "/";
   json done = {
-      {"type", "done"}, {"label", "Свой сервер " + target.host}, {"url", url}, {"fixable", false}};
+      {"type", "done"},
+      {"label", (outcome.app.empty() ? "Свой сервер " : "Приложение на сервере ") + target.host},
+      {"url", url},
+      {"fixable", false}};
   if (outcome.transferred >= 0) done["transferred"] = outcome.transferred;
-  if (auto warning = site_check(target.host, target.remote_path, settings_.site_check_limit))
-    done["warning"] = "файлы на сервере, но " + *warning;
+  const std::string advice =
+      outcome.app.empty()
+          ? " — проверьте, что веб-сервер отдаёт каталог " + target.remote_path
+          : " — проверьте, что веб-сервер передаёт запросы приложению (pm2: " + outcome.app + ")";
+  std::string warning = outcome.warning;
+  if (auto answer = site_check(target.host, advice, settings_.site_check_limit))
+    warning +=
+        (warning.empty() ? "" : "; ") +
+        std::string(outcome.app.empty() ? "файлы на сервере, но " : "приложение запущено, но ") +
+        *answer;
+  if (!warning.empty()) done["warning"] = warning;
   remember(project.id, {{"url", url}});
   event(project.id, done);
 }
@@ -269,7 +280,7 @@ void PublishModule::send_state() {
                 {"zone", settings_.zone},
                 {"ip", settings_.ip},
                 {"db", false},
-                {"app", project && has_server_part(project->root)},
+                {"app", project && project_kind(project->root) == ProjectKind::app},
                 {"signedIn", true}};
   if (project) {
     const json saved = remembered(project->id);

@@ -11,6 +11,12 @@ std::string shell_quote(std::string_view s) {
   return out + "'";
 }
 
+std::string remote_script(std::string_view script, const std::vector<std::string>& args) {
+  std::string out = "sh -c " + shell_quote(script) + " sh";
+  for (const std::string& a : args) out += " " + shell_quote(a);
+  return out;
+}
+
 RemoteFolders remote_folders(const std::string& site) {
   return {site, site + ".zr-new", site + ".zr-old"};
 }

@@ -5,11 +5,16 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zhost::publish {
 
 // `s` as one word of a POSIX shell: inside single quotes, each ' written as '\''.
 std::string shell_quote(std::string_view s);
+
+// A remote command that runs the fixed `script` with `sh -c`, `args` as its positional
+// parameters $1, $2, …: what the user typed reaches the script as values, never as its text.
+std::string remote_script(std::string_view script, const std::vector<std::string>& args);
 
 // The folders the upload goes through, beside the site's own folder.
 struct RemoteFolders {

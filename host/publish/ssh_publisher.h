@@ -1,8 +1,9 @@
 #pragma once
 // Publishing to the user's own server with the system's OpenSSH client and rsync, argument lists
-// only. The site is uploaded beside the live one (hard links to the files that did not change,
+// only. A site is uploaded beside the live one (hard links to the files that did not change,
 // so only changes travel) and put in place with a rename, so a stop at any moment leaves the old
-// site whole.
+// site whole. An application's sources go into a new release folder, are installed and built
+// on the server and go live under pm2 by moving a link (see app_release.h).
 
 #include <chrono>
 #include <filesystem>
@@ -28,6 +29,8 @@ struct PublishOutcome {
   End end = End::failed;
   std::string text;      // why it failed
   int transferred = -1;  // files that travelled, when rsync said
+  std::string app;       // the name pm2 runs an application by; empty for a site
+  std::string warning;   // published, but something is left for the user
 };
 
 struct HostKeys {
@@ -36,7 +39,7 @@ struct HostKeys {
 };
 
 struct PublisherSettings {
-  std::chrono::milliseconds build_limit{std::chrono::minutes(10)};
+  std::chrono::milliseconds build_limit{std::chrono::minutes(10)};  // also each step on the server
   std::chrono::milliseconds upload_limit{std::chrono::hours(2)};
   int upload_kbps = 0;  // 0: as fast as the link allows
 };

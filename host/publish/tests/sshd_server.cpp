@@ -69,7 +69,8 @@ bool make_key(const fs::path& path) {
   return r.exit_code == 0;
 }
 
-SshdServer::SshdServer(const fs::path& dir, const fs::path& client_key) : dir_(dir) {
+SshdServer::SshdServer(const fs::path& dir, const fs::path& client_key, const fs::path& path_first)
+    : dir_(dir) {
   const fs::path sshd = "/usr/sbin/sshd";
   if (::access(sshd.c_str(), X_OK) != 0) {
     problem_ = "нет /usr/sbin/sshd (пакет openssh-server)";
@@ -94,6 +95,9 @@ SshdServer::SshdServer(const fs::path& dir, const fs::path& client_key) : dir_(d
       << "KbdInteractiveAuthentication no\n"
       << "StrictModes no\n"
       << "UsePAM no\n";
+  if (!path_first.empty())
+    std::ofstream(dir_ / "sshd_config", std::ios::app)
+        << "SetEnv PATH=" << path_first.string() << ":/usr/local/bin:/usr/bin:/bin\n";
   const std::string config = (dir_ / "sshd_config").string(), port = std::to_string(port_),
                     log = (dir_ / "sshd.log").string();
   pid_ = ::fork();

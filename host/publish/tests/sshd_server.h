@@ -12,7 +12,10 @@ namespace zhost::publish::test {
 class SshdServer {
  public:
   // `dir` holds the server's files; `client_key` gets a new key pair the server accepts.
-  SshdServer(const std::filesystem::path& dir, const std::filesystem::path& client_key);
+  // `path_first` comes first in PATH of the server's sessions, for stand-ins of the server's
+  // programs.
+  SshdServer(const std::filesystem::path& dir, const std::filesystem::path& client_key,
+             const std::filesystem::path& path_first = {});
   ~SshdServer();
   // Empty when the server is up; else why not (no sshd on this machine, say).
   const std::string& problem() const { return problem_; }
