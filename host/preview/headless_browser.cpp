@@ -14,6 +14,7 @@
 
 #include "base/atomic_file.h"
 #include "base/log.h"
+#include "base/scratch_folder.h"
 
 extern char** environ;
 
@@ -27,20 +28,6 @@ constexpr const char* kMobileAgent =
     "Mozilla/5.0 (Linux; Android 14; Mobile) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/124.0 Mobile Safari/537.36";
 constexpr std::uintmax_t kOutputLimit = 200ull * 1024 * 1024;
-
-// A profile folder of its own per run: the browser keeps nothing between runs and two runs
-// never share a lock.
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "zr-render-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-  }
-};
 
 // The end of the browser's own log: what it said before failing.
 std::string log_tail(const fs::path& log) {
@@ -89,15 +76,17 @@ Result<std::string> HeadlessBrowser::render(const std::string& url, std::vector<
   if (::access(settings_.executable.c_str(), X_OK) != 0)
     return fail("не найден браузер Chromium (" + settings_.executable.string() +
                 "), без него PDF и снимки не делаются");
-  TempFolder temp;
-  if (temp.path.empty()) return fail("нет временной папки: " + system_error_text(errno));
-  const fs::path output = temp.path / output_name;
+  // A profile folder of its own per run: the browser keeps nothing between runs and two runs
+  // never share a lock.
+  ScratchFolder temp("zr-render");
+  if (!temp.ok()) return fail("нет временной папки: " + system_error_text(errno));
+  const fs::path output = temp.path() / output_name;
   std::vector<std::string> argv = {
       settings_.executable.string(), "--headless", "--disable-gpu", "--no-first-run",
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
       "--disable-extensions", "--hide-scrollbars", "--force-device-scale-factor=1",
       // Scripts that draw the page after a moment get their time without a real wait.
-      "--virtual-time-budget=5000", "--user-data-dir=" + (temp.path / "profile").string(),
+      "--virtual-time-budget=5000", "--user-data-dir=" + (temp.path() / "profile").string(),
       // A fresh profile would otherwise ask the desktop's keyring for its password store, and
       // the keyring asks the user for a password they never meant to give for a screenshot.
       "--password-store=basic", "--use-mock-keychain"};
@@ -108,7 +97,7 @@ Result<std::string> HeadlessBrowser::render(const std::string& url, std::vector<
                  output.string());
   argv.push_back(url);
 
-  const fs::path log = temp.path / "browser.log";
+  const fs::path log = temp.path() / "browser.log";
   Status ran = run(argv, log);
   if (!ran.ok()) return fail(ran.error());
   auto bytes = read_file(output, kOutputLimit);

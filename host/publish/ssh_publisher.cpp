@@ -12,6 +12,7 @@
 #include "agent/command_runner.h"
 #include "base/atomic_file.h"
 #include "base/log.h"
+#include "base/scratch_folder.h"
 #include "base/text.h"
 #include "publish/app_release.h"
 #include "publish/remote_command.h"
@@ -27,24 +28,6 @@ using agent::run_program;
 using agent::StopSignal;
 
 namespace {
-
-// A private folder for one run's ssh configuration and file list, removed with the run.
-class RunFolder {
- public:
-  RunFolder() {
-    char pattern[] = "/tmp/zr-ssh-XXXXXX";
-    if (::mkdtemp(pattern)) path_ = pattern;
-  }
-  ~RunFolder() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  bool ok() const { return !path_.empty(); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 CommandOutcome run(const std::vector<std::string>& args, const fs::path& cwd,
                    std::chrono::milliseconds limit, StopSignal& stop,
@@ -313,7 +296,7 @@ PublishOutcome publish_app(const Session& session, const Project& project, const
 
 PublishOutcome SshPublisher::publish(const Project& project, const SshTarget& target,
                                      const OnProgress& progress, StopSignal& stop) const {
-  RunFolder folder;
+  ScratchFolder folder("zr-ssh");
   if (!folder.ok())
     return failed("Не удалось создать временную папку: " + std::string(std::strerror(errno)));
   const fs::path config = folder.path() / "ssh_config";
@@ -349,7 +332,7 @@ Result<HostKeys> SshPublisher::scan(const SshTarget& target, StopSignal& stop) c
   }
   if (keys.lines.empty())
     return fail("Сервер " + target.host + " не назвал свой ключ SSH: проверьте адрес и порт");
-  RunFolder folder;
+  ScratchFolder folder("zr-ssh");
   if (!folder.ok())
     return fail("Не удалось создать временную папку: " + std::string(std::strerror(errno)));
   std::string text;
