@@ -81,11 +81,13 @@ struct Watching {
     return all;
   }
   // Waits until every one of `paths` has been reported.
+  // A walk of a large tree on a loaded machine may go for seconds without an event.
   bool wait_reported(const Paths& paths) {
     for (;;) {
       const Paths all = reported();
       if (std::includes(all.begin(), all.end(), paths.begin(), paths.end())) return true;
-      if (!platform.wait_for_events(platform.events().size() + 1)) return false;
+      if (!platform.wait_for_events(platform.events().size() + 1, std::chrono::seconds(30)))
+        return false;
     }
   }
   Paths paths_of(size_t event) {
