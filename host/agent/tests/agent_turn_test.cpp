@@ -14,6 +14,7 @@
 #include "agent/model_access.h"
 #include "agent/plan_proposal.h"
 #include "agent_fixture.h"
+#include "scripted_agent.h"
 #include "scripted_model_server.h"
 
 namespace zhost::agent {
@@ -31,19 +32,8 @@ json call(const std::string& name, json args) {
   return {{"name", name}, {"arguments", std::move(args)}};
 }
 
-class AgentTurn : public ::testing::Test {
+class AgentTurn : public testing::ScriptedAgentTest {
  protected:
-  void start(json script, AgentOptions options = {}) {
-    server = std::make_unique<ScriptedModelServer>(std::move(script));
-    url = std::make_unique<ModelUrl>(server->url());
-    agent = make_agent_module(out, native, ws, options);
-  }
-  void TearDown() override {
-    if (agent) agent->shutdown();
-    agent.reset();
-    url.reset();
-    server.reset();
-  }
   void send(json m) { ASSERT_TRUE(agent->handle(m)) << m; }
   void task(const std::string& text, const std::string& how = "", const std::string& kind = "") {
     json m = {{"type", "send"}, {"text", text}, {"mode", "agent"}, {"power", "auto"}};
@@ -54,11 +44,6 @@ class AgentTurn : public ::testing::Test {
   // The n-th message (from 1) of a type, once it is there.
   json nth(const std::string& type, int n) {
     return out.wait_nth([&](const json& m) { return m.value("type", "") == type; }, n);
-  }
-  json finished(int n = 1) {
-    return out.wait_nth(
-        [](const json& m) { return m.value("type", "") == "busy" && m.value("on", true) == false; },
-        n);
   }
   std::vector<std::string> types(const std::vector<std::string>& wanted) {
     std::vector<std::string> got;
@@ -75,14 +60,6 @@ class AgentTurn : public ::testing::Test {
     if (!feedback.empty()) r["feedback"] = feedback;
     send(r);
   }
-
-  TempDir tmp;
-  FakeWorkspace ws{tmp.path()};
-  RecordingOutbox out;
-  FakeNative native;
-  std::unique_ptr<ScriptedModelServer> server;
-  std::unique_ptr<ModelUrl> url;
-  std::unique_ptr<Module> agent;
 };
 
 TEST_F(AgentTurn, WritesTheSiteAndStoresExactlyWhatItShowed) {

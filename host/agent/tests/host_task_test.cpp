@@ -9,6 +9,7 @@
 #include "agent/agent_module.h"
 #include "agent/model_access.h"
 #include "agent_fixture.h"
+#include "scripted_agent.h"
 #include "scripted_model_server.h"
 
 namespace zhost::agent {
@@ -50,35 +51,11 @@ class Ending {
   bool stopped_ = false;
 };
 
-class HostTaskTest : public ::testing::Test {
+class HostTaskTest : public testing::ScriptedAgentTest {
  protected:
-  void start(json script, AgentOptions options = {}) {
-    server = std::make_unique<ScriptedModelServer>(std::move(script));
-    url = std::make_unique<ModelUrl>(server->url());
-    agent = make_agent_module(out, native, ws, options);
-  }
-  void TearDown() override {
-    if (agent) agent->shutdown();
-    agent.reset();
-    url.reset();
-    server.reset();
-  }
   HostTask task(const std::string& quoted, Ending& ending) {
     return {*ws.current_project(), "Почини запуск.", quoted, ending.callback()};
   }
-  json idle() {
-    return out.wait_for([](const json& m) {
-      return m.value("type", "") == "busy" && m.value("on", true) == false;
-    });
-  }
-
-  TempDir tmp;
-  FakeWorkspace ws{tmp.path()};
-  RecordingOutbox out;
-  FakeNative native;
-  std::unique_ptr<ScriptedModelServer> server;
-  std::unique_ptr<ModelUrl> url;
-  std::unique_ptr<Agent> agent;
 };
 
 const json kModels = {{"models", {{{"id", "scripted-model"}}}}};
@@ -100,7 +77,7 @@ TEST_F(HostTaskTest, RunsAsATypedTaskWithTheQuotedOutputMasked) {
       task("Error: bad key " + value + "\nheld " + held + "\nmodel " + model_key, ending)));
   EXPECT_EQ(ending.wait(), false);
   EXPECT_EQ(ending.calls(), 1);
-  ASSERT_FALSE(idle().is_null());
+  ASSERT_FALSE(finished().is_null());
 
   const std::string expected =
       "Почини запуск.\n\n```\nError: bad key [скрыто]\nheld [скрыто]\nmodel [скрыто]\n```";
@@ -151,7 +128,7 @@ TEST_F(HostTaskTest, RefusedWithoutAModelOrWhileTheProjectIsBusy) {
   EXPECT_FALSE(agent->start_task(task("лог", busy)));
   ws.set_conversation("c1");
   ASSERT_TRUE(agent->handle({{"type", "stop"}}));
-  ASSERT_FALSE(idle().is_null());
+  ASSERT_FALSE(finished().is_null());
 
   // A project that is no longer on screen.
   Ending elsewhere;
