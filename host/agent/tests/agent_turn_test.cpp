@@ -34,13 +34,6 @@ json call(const std::string& name, json args) {
 
 class AgentTurn : public testing::ScriptedAgentTest {
  protected:
-  void send(json m) { ASSERT_TRUE(agent->handle(m)) << m; }
-  void task(const std::string& text, const std::string& how = "", const std::string& kind = "") {
-    json m = {{"type", "send"}, {"text", text}, {"mode", "agent"}, {"power", "auto"}};
-    if (!how.empty()) m["how"] = how;
-    if (!kind.empty()) m["kind"] = kind;
-    send(m);
-  }
   // The n-th message (from 1) of a type, once it is there.
   json nth(const std::string& type, int n) {
     return out.wait_nth([&](const json& m) { return m.value("type", "") == type; }, n);

@@ -10,16 +10,13 @@
 #include "agent/mcp_server.h"
 #include "agent_fixture.h"
 #include "base/atomic_file.h"
+#include "scripted_agent.h"
 #include "scripted_model_server.h"
 
 namespace zhost::agent {
 namespace {
 
 using testing::FakeNative;
-using testing::FakeWorkspace;
-using testing::ModelUrl;
-using testing::RecordingOutbox;
-using testing::ScriptedModelServer;
 using testing::TempDir;
 
 const std::string kEverything =
@@ -50,40 +47,21 @@ TEST(McpServer, TalksToARealServer) {
   EXPECT_FALSE(server.running());
 }
 
-class ConnectorTurn : public ::testing::Test {
+class ConnectorTurn : public testing::ScriptedAgentTest {
  protected:
   void start(json catalogue, json replies, ConnectorLimits limits = {}) {
     ASSERT_TRUE(
         write_json_atomic(tmp.path() / "data" / "connectors.json", {{"items", catalogue}}).ok());
     connectors = std::make_unique<Connectors>(tmp.path() / "data", native, limits);
     for (const json& e : catalogue) ASSERT_TRUE(connectors->set_on(e["id"], true).ok());
-    server = std::make_unique<ScriptedModelServer>(json{{"replies", replies}});
-    url = std::make_unique<ModelUrl>(server->url());
     AgentOptions options;
     options.connectors = connectors.get();
-    agent = make_agent_module(out, native, ws, options);
+    ScriptedAgentTest::start(json{{"replies", replies}}, options);
   }
-  void TearDown() override {
-    if (agent) agent->shutdown();
-  }
-  void task(const std::string& text) {
-    ASSERT_TRUE(
-        agent->handle({{"type", "send"}, {"text", text}, {"mode", "agent"}, {"power", "auto"}}));
-  }
-  json finished(int n) {
-    return out.wait_nth(
-        [](const json& m) { return m.value("type", "") == "busy" && m.value("on", true) == false; },
-        n, 0, std::chrono::seconds(60));
-  }
+  // Real tool servers start slowly on a loaded machine.
+  json finished(int n) { return ScriptedAgentTest::finished(n, std::chrono::seconds(60)); }
 
-  TempDir tmp;
-  FakeWorkspace ws{tmp.path()};
-  RecordingOutbox out;
-  FakeNative native;
   std::unique_ptr<Connectors> connectors;
-  std::unique_ptr<ScriptedModelServer> server;
-  std::unique_ptr<ModelUrl> url;
-  std::unique_ptr<Module> agent;
 };
 
 TEST_F(ConnectorTurn, TheModelCallsARealServersToolAndReadsItsResult) {

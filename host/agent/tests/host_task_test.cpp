@@ -16,12 +16,8 @@ namespace zhost::agent {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::FakeNative;
-using testing::FakeWorkspace;
 using testing::ModelUrl;
-using testing::RecordingOutbox;
 using testing::ScriptedModelServer;
-using testing::TempDir;
 
 // How the task ended, once it has.
 class Ending {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
 
 #include "agent/agent_module.h"
 #include "agent_fixture.h"
@@ -25,11 +27,19 @@ class ScriptedAgentTest : public ::testing::Test {
     url.reset();
     server.reset();
   }
+  void send(json m) { ASSERT_TRUE(agent->handle(m)) << m; }
+  // A task typed into the chat, in the agent mode with automatic power.
+  void task(const std::string& text, const std::string& how = "", const std::string& kind = "") {
+    json m = {{"type", "send"}, {"text", text}, {"mode", "agent"}, {"power", "auto"}};
+    if (!how.empty()) m["how"] = how;
+    if (!kind.empty()) m["kind"] = kind;
+    send(m);
+  }
   // The n-th end of a turn (from 1), once it is there.
-  json finished(int n = 1) {
+  json finished(int n = 1, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     return out.wait_nth(
         [](const json& m) { return m.value("type", "") == "busy" && m.value("on", true) == false; },
-        n);
+        n, 0, limit);
   }
 
   TempDir tmp;
