@@ -168,17 +168,22 @@ std::vector<std::string> host_environment(const HostLaunch& launch) {
 void read_host_output(int fd, CloseGuard& guard, Platform& platform,
                       const RequestHandler& on_request) {
   std::string pending;
-  char buffer[8192];
+  // A line of megabytes (a long conversation) comes in many reads: each read looks for the line
+  // break only in what it added, not again in all that came before.
+  size_t searched = 0;
+  char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     pending.append(buffer, static_cast<size_t>(n));
     size_t start = 0;
-    for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
+    for (size_t nl; (nl = pending.find('\n', searched)) != std::string::npos;
+         searched = start = nl + 1) {
       route_line(std::string_view(pending).substr(start, nl - start), guard, platform, on_request);
     }
     pending.erase(0, start);
+    searched = pending.size();
   }
   if (!pending.empty()) route_line(pending, guard, platform, on_request);
   platform.emit("host", nlohmann::json{{"type", "hostExit"}});

@@ -79,6 +79,24 @@ printf '"no newline at the end"'
   EXPECT_EQ(r.guard.text(), "• a");
 }
 
+// A line longer than any read comes in many pieces; a line break may fall anywhere in a read.
+TEST(Host, LongLinesInManyReads) {
+  Running r;
+  ASSERT_TRUE(r.start(R"(printf '{"type":"long","t":"'
+i=0; while [ $i -lt 3000 ]; do printf 'abcdefghij'; i=$((i+1)); done
+printf '"}\n{"type":"a"}\n{"type"'; sleep 0.2
+printf ':"b"}\n{"type":"c"'; sleep 0.2
+printf '}\n'
+)")
+                  .ok());
+  const auto events = r.events_until_exit();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0]["t"].get<std::string>().size(), 30000u);
+  EXPECT_EQ(events[1], json({{"type", "a"}}));
+  EXPECT_EQ(events[2], json({{"type", "b"}}));
+  EXPECT_EQ(events[3], json({{"type", "c"}}));
+}
+
 TEST(Host, CloseGuardLineWithoutTextClears) {
   Running r;
   r.guard.set("x");
