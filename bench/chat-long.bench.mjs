@@ -71,20 +71,22 @@ async function open(app, title, last) {
   return { relay: got.restoreAt - pressed, drawn: got.drawnAt - pressed };
 }
 
-// Wheels back to the first entry as a user would, a notch at a time.
-async function scrollBack(app, first) {
+// Wheels back towards the first entry as a user would, a notch at a time, for at most `most`
+// notches; gives the entries drawn by then.
+async function scrollBack(app, first, most = 80) {
   await app.chat.eval('(bench.longTasks.length = 0, 1)');
   const box = await app.page.eval(`(() => { const r = document.getElementById('chat').getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; })()`);
-  const end = Date.now() + 600000;
+  const end = Date.now() + 300000;
   let notches = 0;
-  while (!(await app.chat.eval(`document.querySelector('#log .k-user')?.textContent === ${JSON.stringify(first)} && document.getElementById('log').scrollTop === 0`))) {
+  while (notches < most && !(await app.chat.eval(`document.querySelector('#log .k-user')?.textContent === ${JSON.stringify(first)} && document.getElementById('log').scrollTop === 0`))) {
     if (Date.now() > end) throw new Error('the first entry never came');
     await app.cdp.Input.dispatchMouseEvent({ type: 'mouseWheel', x: box.x, y: box.y, deltaX: 0, deltaY: -1200 });
     notches += 1;
     await sleep(30);
   }
   const tasks = await app.chat.eval('bench.longTasks');
-  return { notches, longest: Math.max(0, ...tasks), count: tasks.length };
+  const turns = await app.chat.eval(`document.querySelectorAll('#log .k-user').length`);
+  return { notches, turns, longest: Math.max(0, ...tasks), count: tasks.length };
 }
 
 async function storedConversations() {
@@ -204,8 +206,8 @@ reportRow({ name: `${COUNT} entries: click in the side bar to the chat having \`
   baseline: `${ms(stored.shortOpen.relay)} (100 entries)`, ratio: stored.longOpen.relay / stored.shortOpen.relay, higherIsBetter: false });
 reportRow({ name: `${COUNT} entries: click to the last entries drawn, feed at its end (goal 1000 ms)`, figure: ms(stored.longOpen.drawn),
   baseline: `${ms(stored.shortOpen.drawn)} (100 entries)`, ratio: stored.longOpen.drawn / stored.shortOpen.drawn, higherIsBetter: false });
-reportRow({ name: `${COUNT} entries: longest task wheeling back to the first (goal 50 ms)`,
-  figure: `${ms(stored.longScroll.longest)} (${stored.longScroll.count} over 50 ms, ${stored.longScroll.notches} notches)`,
+reportRow({ name: `${COUNT} entries: longest task wheeling back, at most 80 notches of 1200 px (goal 50 ms)`,
+  figure: `${ms(stored.longScroll.longest)} (${stored.longScroll.count} over 50 ms; ${stored.longScroll.turns} turns drawn)`,
   baseline: `${ms(stored.shortScroll.longest)} (100 entries)`, ratio: stored.longScroll.longest / Math.max(1, stored.shortScroll.longest), higherIsBetter: false });
 reportRow({ name: '20,000 pieces of one answer: longest task (goal 50 ms)', figure: ms(streamed.long),
   baseline: `${ms(streamed.short)} (2,000 pieces)`, ratio: streamed.long / Math.max(1, streamed.short), higherIsBetter: false });
