@@ -43,9 +43,13 @@ const conversation = (id, title, list) => ({
 
 // Long tasks of the chat frame, and what a restore costs until drawn.
 const WATCH = `(() => {
-  window.bench = { longTasks: [], restoreAt: 0, drawnAt: 0, count: -1 };
+  window.bench = { longTasks: [], own: [], restoreAt: 0, drawnAt: 0, count: -1 };
+  // "self" is the chat's own work; the window's relay shows as "same-origin-ancestor".
   new PerformanceObserver((list) => {
-    for (const e of list.getEntries()) bench.longTasks.push(e.duration);
+    for (const e of list.getEntries()) {
+      bench.longTasks.push(e.duration);
+      if (e.name === 'self') bench.own.push(e.duration);
+    }
   }).observe({ entryTypes: ['longtask'] });
   addEventListener('message', (e) => {
     if (!e.data || e.data.type !== 'restore') return;
@@ -145,7 +149,7 @@ const PIECES = ['Абзац о проекте, ', 'в котором **жирн�
   '| a | b |\n|---|---|\n| 1 | 2 |\n\n', '> цитата\n\n', '## Заголовок\n'];
 
 async function stream(app, pieces, mark) {
-  await app.chat.eval('(bench.longTasks.length = 0, 1)');
+  await app.chat.eval('(bench.longTasks.length = 0, bench.own.length = 0, 1)');
   for (let i = 0; i < pieces; i += 1) app.host.send({ type: 'delta', text: PIECES[i % PIECES.length] });
   await app.host.send({ type: 'title', text: mark });
   await app.chat.waitFor(`document.getElementById('title').textContent === ${JSON.stringify(mark)}`, 300000);
@@ -160,7 +164,7 @@ async function stream(app, pieces, mark) {
     };
     look();
   })`);
-  return Math.max(0, ...(await app.chat.eval('bench.longTasks')));
+  return { all: Math.max(0, ...(await app.chat.eval('bench.longTasks'))), own: Math.max(0, ...(await app.chat.eval('bench.own'))) };
 }
 
 async function heap(app) {
@@ -199,9 +203,8 @@ async function streaming() {
 
 const ms = (v) => `${Math.round(v)} ms`;
 const mb = (v) => `${(v / 1048576).toFixed(1)} MB`;
-const stored = await storedConversations();
-const streamed = await streaming();
 console.log('| Figure | Result | Baseline | Ratio | Goal | Met |\n|---|---|---|---|---|---|');
+const stored = await storedConversations();
 reportRow({ name: `${COUNT} entries: click in the side bar to the chat having \`restore\``, figure: ms(stored.longOpen.relay),
   baseline: `${ms(stored.shortOpen.relay)} (100 entries)`, ratio: stored.longOpen.relay / stored.shortOpen.relay, higherIsBetter: false });
 reportRow({ name: `${COUNT} entries: click to the last entries drawn, feed at its end (goal 1000 ms)`, figure: ms(stored.longOpen.drawn),
@@ -209,7 +212,8 @@ reportRow({ name: `${COUNT} entries: click to the last entries drawn, feed at it
 reportRow({ name: `${COUNT} entries: longest task wheeling back, at most 80 notches of 1200 px (goal 50 ms)`,
   figure: `${ms(stored.longScroll.longest)} (${stored.longScroll.count} over 50 ms; ${stored.longScroll.turns} turns drawn)`,
   baseline: `${ms(stored.shortScroll.longest)} (100 entries)`, ratio: stored.longScroll.longest / Math.max(1, stored.shortScroll.longest), higherIsBetter: false });
-reportRow({ name: '20,000 pieces of one answer: longest task (goal 50 ms)', figure: ms(streamed.long),
-  baseline: `${ms(streamed.short)} (2,000 pieces)`, ratio: streamed.long / Math.max(1, streamed.short), higherIsBetter: false });
+const streamed = await streaming();
+reportRow({ name: '20,000 pieces of one answer: longest task (goal 50 ms)', figure: `${ms(streamed.long.all)} (the chat's own ${ms(streamed.long.own)})`,
+  baseline: `${ms(streamed.short.all)} (2,000 pieces)`, ratio: streamed.long.all / Math.max(1, streamed.short.all), higherIsBetter: false });
 reportRow({ name: 'heap after 40 streamed answers replaced in one conversation', figure: mb(streamed.after40),
   baseline: `${mb(streamed.after5)} (after 5)`, ratio: streamed.after40 / streamed.after5, goal: 1.1, higherIsBetter: false });
