@@ -153,14 +153,16 @@ async function stream(app, pieces, mark) {
   for (let i = 0; i < pieces; i += 1) app.host.send({ type: 'delta', text: PIECES[i % PIECES.length] });
   await app.host.send({ type: 'title', text: mark });
   await app.chat.waitFor(`document.getElementById('title').textContent === ${JSON.stringify(mark)}`, 300000);
-  // Caught up when two frames in a row leave the answer unchanged.
+  // Caught up when two frames in a row leave the answer's last part in place (reading the
+  // whole answer's text would itself be a long task).
   await app.chat.eval(`new Promise((resolve) => {
-    let last = '';
+    let last = null;
     const look = () => {
-      const text = document.querySelector('#log .live')?.textContent ?? '';
-      if (text === last) resolve();
+      const body = document.querySelector('#log .live .md');
+      const now = body ? body.lastElementChild : null;
+      if (now === last) resolve();
       else requestAnimationFrame(() => requestAnimationFrame(look));
-      last = text;
+      last = now;
     };
     look();
   })`);
