@@ -16,6 +16,7 @@
 #include "core/cloexec_fd.h"
 #include "core/close_guard.h"
 #include "core/json_line.h"
+#include "core/line_scan.h"
 #include "core/platform.h"
 #include "core/threads.h"
 
@@ -115,37 +116,28 @@ int open_host_log(const fs::path& dir) {
   return fd;
 }
 
-Route route_of(const nlohmann::json& value) {
-  if (value.is_object()) {
-    const auto type = value.find("type");
-    if (type != value.end() && type->is_string() && *type == "shell.closeGuard") {
-      return Route::CloseGuard;
-    }
-    if (value.contains("rpc")) return Route::Request;
-  }
-  return Route::Event;
-}
-
 namespace {
 
+// Only the close warning and service requests are parsed here; every other line goes to the
+// page as the text it came in, which the page parses.
 void route_line(std::string_view bytes, CloseGuard& guard, Platform& platform,
                 const RequestHandler& on_request) {
-  auto value = parse_line(bytes);
-  if (!value) return;
-  switch (route_of(*value)) {
-    case Route::CloseGuard: {
-      const auto text = value->find("text");
-      guard.set(text != value->end() && text->is_string()
-                    ? std::optional<std::string>(text->get<std::string>())
-                    : std::nullopt);
-      break;
+  std::string text = line_text(bytes);
+  const auto facts = scan_line(text);
+  if (!facts) return;
+  if (facts->close_guard) {
+    std::optional<std::string> warning;
+    if (const auto span = facts->text) {
+      warning = nlohmann::json::parse(text.substr(span->first, span->second - span->first))
+                    .get<std::string>();
     }
-    case Route::Request:
-      on_request(std::move(*value));
-      break;
-    case Route::Event:
-      platform.emit("host", *value);
-      break;
+    guard.set(std::move(warning));
+  } else if (facts->rpc) {
+    on_request(nlohmann::json::parse(text));
+  } else {
+    text.resize(facts->length);
+    text.erase(0, facts->start);
+    platform.emit_text("host", std::move(text));
   }
 }
 

@@ -130,7 +130,9 @@ void TermSession::run() {
     if (reading && (ready & (POLLIN | POLLHUP | POLLERR))) {
       const ssize_t n = ::read(master_, buffer, sizeof buffer);
       if (n > 0) {
-        platform_.emit("pty", {{"id", id_}, {"data", base64_encode({buffer, size_t(n)})}});
+        // Base64 needs no escaping: the payload is written as text, not built as a tree.
+        platform_.emit_text("pty", "{\"data\":\"" + base64_encode({buffer, size_t(n)}) +
+                                       "\",\"id\":" + std::to_string(id_) + "}");
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         // EIO is how a pseudo-terminal says that the last holder of the other end is gone.
         platform_.emit("pty", {{"id", id_}, {"exit", true}});
