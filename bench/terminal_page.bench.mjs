@@ -1,14 +1,41 @@
 // Terminal throughput as the page sees it: `cat` of a large file in a terminal of the running
 // application, bytes counted by a `pty` listener in the main page, against `cat` to /dev/null in
-// the same terminal. Run: node bench/terminal_page.bench.mjs [megabytes] (see README.md).
+// the same terminal, and against a bare reader of a pseudo-terminal running the same `cat`.
+// Run: node bench/terminal_page.bench.mjs [megabytes] (see README.md).
+import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp } from '../tests/e2e/harness.mjs';
+import { reportRow } from './report.mjs';
 
 const megabytes = Number(process.argv[2] || 50);
 const here = import.meta.dirname ?? new URL('.', import.meta.url).pathname;
 const fixture = join(here, '..', 'tests', 'e2e', 'fixtures', 'bridge-page');
 const buildDir = process.env.ZR_E2E_BUILD_DIR || undefined;
+
+// `cat` of the file in a pseudo-terminal of its own, read 8192 bytes at a time until it ends.
+function bareReader(path) {
+  const script = `
+import os, pty, sys, time
+start = time.monotonic()
+pid, fd = pty.fork()
+if pid == 0:
+    os.execvp('cat', ['cat', sys.argv[1]])
+total = 0
+while True:
+    try:
+        chunk = os.read(fd, 8192)
+    except OSError:
+        break
+    if not chunk:
+        break
+    total += len(chunk)
+os.waitpid(pid, 0)
+print(total, time.monotonic() - start)
+`;
+  const [bytes, seconds] = execFileSync('python3', ['-c', script, path], { encoding: 'utf8' }).trim().split(' ');
+  return { bytes: Number(bytes), seconds: Number(seconds) };
+}
 
 const app = await startApp({ frontendDir: fixture, buildDir, env: { SHELL: '/bin/sh' } });
 try {
@@ -48,6 +75,15 @@ try {
   console.log(`  to the page listener: ${shown.seconds.toFixed(3)} s, ${mb(shown.bytes / shown.seconds)} MB/s, `
     + `${shown.bytes} bytes in ${shown.events} events`);
   console.log(`  to /dev/null: ${discarded.seconds.toFixed(3)} s, ${mb((megabytes * 1048576) / discarded.seconds)} MB/s`);
+  const bare = bareReader(file);
+  console.log(`  bare pseudo-terminal reader: ${bare.seconds.toFixed(3)} s, ${mb(bare.bytes / bare.seconds)} MB/s`);
+  reportRow({
+    name: `\`cat\` of ${mb(megabytes * 1048576)} MB: terminal output into the page listener`,
+    figure: `${mb(shown.bytes / shown.seconds)} MB/s (${shown.events} events)`,
+    baseline: `${mb(bare.bytes / bare.seconds)} MB/s (bare pseudo-terminal reader)`,
+    ratio: (shown.bytes / shown.seconds) / (bare.bytes / bare.seconds),
+    goal: 0.7,
+  });
 } finally {
   await app.close();
 }

@@ -36,7 +36,7 @@ fuzz_failed=0
 if [ "$fuzz_seconds" -gt 0 ]; then
   CC=clang CXX=clang++ cmake -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build-fuzz -j2 >/dev/null
-  for target in host_line deep_link sse tool_args env_file; do
+  for target in host_line line_scan deep_link sse tool_args env_file; do
     scratch="$logs/fuzz-$target"
     mkdir -p "$scratch"
     if (cd build-fuzz && "./fuzz_$target" -max_total_time="$fuzz_seconds" -timeout=10 -close_fd_mask=2 \

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,20 @@ namespace zr::testing {
 struct Emitted {
   std::string event;
   nlohmann::json payload;
+  std::optional<std::string> text;  // the payload as it was handed over, when as text
 };
 
 class RecordingPlatform : public Platform {
  public:
   void emit(const std::string& event, const nlohmann::json& payload) override {
     std::lock_guard lock(mutex_);
-    events_.push_back({event, payload});
+    events_.push_back({event, payload, std::nullopt});
+    changed_.notify_all();
+  }
+  void emit_text(const std::string& event, std::string json) override {
+    auto payload = nlohmann::json::parse(json);
+    std::lock_guard lock(mutex_);
+    events_.push_back({event, std::move(payload), std::move(json)});
     changed_.notify_all();
   }
   void bring_forward() override { record("bring_forward"); }

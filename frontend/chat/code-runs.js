@@ -13,7 +13,7 @@ const runs = new Map();
 let sequence = 0;
 
 function copyCode(button) {
-  send('copy', { text: S.blocks[Number(button.dataset.cb)] ?? '' });
+  send('copy', { text: S.blocks.at(Number(button.dataset.cb)) ?? '' });
   const label = button.querySelector('.cb-copy-t');
   button.classList.add('done');
   label.textContent = 'Скопировано';
@@ -24,9 +24,11 @@ function copyCode(button) {
 }
 
 function runCode(button) {
-  const source = S.blocks[Number(button.dataset.cb)];
+  const source = S.blocks.at(Number(button.dataset.cb));
   const command = typeof source === 'string' ? snippetCommand(source) : '';
   if (!command.trim() || button.disabled) return;
+  // Runs whose block has left the feed (another conversation shown) are not waited for.
+  for (const [id, run] of runs) if (!run.box.isConnected) runs.delete(id);
   const block = button.closest('.cb');
   let box = block.nextElementSibling?.classList.contains('sn') ? block.nextElementSibling : null;
   const out = h('pre', { class: 'sn-out', hidden: true });

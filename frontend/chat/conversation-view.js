@@ -1,11 +1,8 @@
 // A conversation on screen: a new one (`reset`), a stored one (`restore`), and the turn state.
-import { S, handlers } from './state.js';
+import { S } from './state.js';
 import { replaceFeed, closeGroup, buildOffPage } from './feed.js';
 import { removeStream } from './stream.js';
-import { startStep, completeStep, closeOpenSteps, forgetSteps } from './steps.js';
-import { currentGroup } from './groups.js';
-import { addMessage } from './messages.js';
-import { imageCard } from './feed-cards.js';
+import { completeStep, closeOpenSteps, forgetSteps } from './steps.js';
 import { setStage, statusOff } from './status-line.js';
 import { showWaiting, hideWaiting } from './waiting.js';
 import { scrollBottom, resetScroll, holdScroll } from './scroll.js';
@@ -19,10 +16,11 @@ import { kindById } from './kinds.js';
 import { hideContext } from './context-ring.js';
 import { onQueue } from './queue.js';
 import { onPending } from './pending.js';
-import { toolOfEntry, resultOk } from './restore-rules.js';
+import { restoreCuts } from './restore-rules.js';
+import { drawEntries } from './stored-entries.js';
+import { keepOlder, forgetOlder } from './older-entries.js';
 import { forgetPlans, restorePlan, endPlan } from './plan-card.js';
 import { forgetAgreement } from './agreement-card.js';
-import { closeOpenForms } from './plan-questions.js';
 
 function forgetTurn() {
   removeStream();
@@ -36,6 +34,7 @@ function forgetTurn() {
 
 export function onReset(msg) {
   forgetTurn();
+  forgetOlder();
   hideContext();
   S.turnTokens = 0;
   setTitle('');
@@ -58,36 +57,9 @@ export function onReset(msg) {
 
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
-// Cards of later conversation kinds (plans, subtasks, questions, access, budget) rebuild
-// themselves from `meta` through a handler registered as "restore:" + kind.
-function restoreEntry(entry, pending) {
-  const text = typeof entry.text === 'string' ? entry.text : '';
-  const meta = isObject(entry.meta) ? entry.meta : {};
-  const card = `restore:${entry.kind}`;
-  if (entry.kind === 'user') closeOpenForms();
-  if (handlers.has(card)) {
-    handlers.emit(card, meta, entry);
-    return pending;
-  }
-  if (entry.kind === 'tool') {
-    if (pending) completeStep(pending, { ok: true });
-    const { tool, args } = toolOfEntry(entry);
-    return startStep(tool, args, currentGroup());
-  }
-  if (entry.kind === 'result' && pending) {
-    completeStep(pending, { ok: resultOk(entry), text, stats: meta.stats, diff: meta.diff });
-    return null;
-  }
-  if (entry.kind === 'image') {
-    imageCard({ url: meta.url, path: text, prompt: meta.prompt, aspect: meta.aspect });
-    return pending;
-  }
-  const kind = typeof entry.kind === 'string' && entry.kind ? entry.kind : 'note';
-  const fields = kind === 'user' ? { auto: meta.auto, attach: meta.attach, files: meta.files }
-    : kind === 'error' ? { retry: meta.retry === true } : {};
-  addMessage(kind, text, entry.ts, fields);
-  return pending;
-}
+// A stored conversation shows its newest turns at once and at least this many entries; the
+// older ones are drawn as the user scrolls back.
+const FIRST_ENTRIES = 80;
 
 export function onRestore(msg) {
   removeStream();
@@ -104,15 +76,19 @@ export function onRestore(msg) {
   resetScroll();
 
   const entries = Array.isArray(msg.entries) ? msg.entries.filter(isObject) : [];
+  const cuts = restoreCuts(entries);
+  const first = cuts.filter((at) => entries.length - at >= FIRST_ENTRIES).pop() ?? 0;
+  const task = S.task;
   let pending = null;
   holdScroll(true);
   try {
     buildOffPage(() => {
-      for (const entry of entries) pending = restoreEntry(entry, pending);
+      pending = drawEntries(entries, first, entries.length);
     });
   } finally {
     holdScroll(false);
   }
+  keepOlder(entries, cuts.filter((at) => at < first), first, task);
   const busy = msg.busy === true;
   if (pending && busy) S.steps.push(pending);
   else if (pending) completeStep(pending, { ok: false, text: 'не завершено — ход прервался' });

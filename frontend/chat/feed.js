@@ -3,18 +3,24 @@ import { S } from './state.js';
 import { $ } from './dom.js';
 import { redrawHint } from './hint.js';
 
-// A whole stored conversation is built off the page and inserted in one move.
+// A stored conversation is built off the page and inserted in one move.
 let building = null;
 export const feed = () => building || $('log');
 
-export function buildOffPage(fn) {
+// What fn appends to the feed goes into a fragment instead, which is returned.
+export function buildFragment(fn) {
+  const outer = building;
   building = document.createDocumentFragment();
   try {
     fn();
-    $('log').append(building);
+    return building;
   } finally {
-    building = null;
+    building = outer;
   }
+}
+
+export function buildOffPage(fn) {
+  $('log').append(buildFragment(fn));
 }
 
 // Ends the current step group: the next step starts a new one.

@@ -35,6 +35,7 @@ import { installPlans } from './plan-messages.js';
 import { installVoice, onVoiceDone } from './voice.js';
 import { applyPlatformLabels } from '../app/shortcut-labels.js';
 import { installRelativeTimes } from './relative-times.js';
+import { installOlder } from './older-entries.js';
 
 $('ring').append(drawing(RING));
 for (const id of ['mic', 'clip', 'send']) $(id).append(icon(id));
@@ -44,6 +45,7 @@ document.body.classList.add('full');
 document.body.classList.toggle('embedded', S.embedded);
 installComposer();
 installScroll();
+installOlder();
 installContextRing();
 installUsageBar();
 initModes();

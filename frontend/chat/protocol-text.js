@@ -22,6 +22,42 @@ export function visibleText(raw) {
   return STREAM_RULES.reduce((text, rule) => text.replace(rule, ''), String(raw ?? ''));
 }
 
+// Stands in for "the text goes on" after a stretch of a stream: a stretch whose protocol is
+// all closed gives it back untouched.
+const GOES_ON = '\u0001\u0002';
+
+// The visible text of a growing stream at the cost of its newest part, not of the whole. The
+// stream is settled up to its last line break whenever that stretch leaves nothing open: no
+// hidden block or call that runs to its end, so nothing that comes later can change what it
+// shows. Every rule's match starts at a marker of its own, which cannot span a line break but
+// for the brace of a JSON call, so the settled text is followed by text it cannot reach into.
+export class VisibleStream {
+  constructor() {
+    this.raw = '';
+    this.from = 0; // where the unsettled part of raw begins
+    this.settled = ''; // the visible text of raw up to `from`
+  }
+
+  add(piece) {
+    this.raw += piece;
+  }
+
+  text() {
+    const rest = this.raw.slice(this.from);
+    const end = rest.lastIndexOf('\n') + 1;
+    if (end > 0) {
+      const shown = visibleText(rest.slice(0, end) + GOES_ON);
+      const head = shown.slice(0, -GOES_ON.length);
+      if (shown.endsWith(`\n${GOES_ON}`) && !head.trimEnd().endsWith('{')) {
+        this.settled += head;
+        this.from += end;
+        return this.settled + visibleText(rest.slice(end));
+      }
+    }
+    return this.settled + visibleText(rest);
+  }
+}
+
 const DSML_BLOCK = new RegExp(
   `<${BARS}+DSML${BARS}+(tool_calls|function_calls|calls)>([\\s\\S]*?)(?:<\\/${BARS}+DSML${BARS}+\\1>|$)`,
   'g',

@@ -58,6 +58,20 @@ export function scrollBottom(force = false) {
   queueButton();
 }
 
+// Content put above the view leaves in view what was there, or the end if the feed was there.
+export function keepPlace(fn) {
+  const f = feed();
+  const height = f.scrollHeight;
+  const top = f.scrollTop;
+  fn();
+  const grown = f.scrollHeight - height;
+  if (!grown) return;
+  st.own = true;
+  f.scrollTop = top + grown;
+  st.lastTop = f.scrollTop;
+  nextFrame(() => (st.own = false));
+}
+
 // After a restore the emptied feed must not count as a scroll upwards.
 export function resetScroll() {
   st.stick = true;

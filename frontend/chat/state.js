@@ -2,6 +2,7 @@
 // beside it; everything else only reads.
 import { createBus } from '../common/bus.js';
 import { log } from './host-link.js';
+import { CodeRegistry, blocksOnPage } from './code-registry.js';
 
 export const S = {
   embedded: false, // boot: running inside the application
@@ -19,8 +20,8 @@ export const S = {
     textSize: 'default', submitWithCmdEnter: false, codeWrap: false, usageSummary: 'auto', defaultPower: 'auto',
     newMessages: 'steer', agreePlan: 'ask', teamwork: true, showReasoning: false,
   },
-  blocks: [], // markdown: code-block registry
-  stream: null, // live answer: { el, raw, base, chunks, html, nodes, ends }
+  blocks: new CodeRegistry(blocksOnPage), // markdown: code-block registry
+  stream: null, // live answer: { el, body, text, base, fixed, fixedBlocks, tail, seal, ... }
   group: null, // steps: current step group
   steps: [], // steps: open steps of the turn
   thinking: null, // thinking block: { el, body, start }

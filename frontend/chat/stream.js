@@ -7,7 +7,7 @@ import { nextFrame } from './dom.js';
 import { h } from '../common/markup.js';
 import { md, stableChunks } from './markdown.js';
 import { GAP } from './md-blocks.js';
-import { visibleText } from './protocol-text.js';
+import { VisibleStream } from './protocol-text.js';
 import { append, clearStart } from './feed.js';
 import { setStage } from './status-line.js';
 import { closeThinking } from './thinking.js';
@@ -24,7 +24,7 @@ const BUDGET_MS = [2, 8];
 let budget = BUDGET_MS[1];
 
 function freshStream(el, body) {
-  return { el, body, raw: '', base: S.blocks.length, fixed: '', fixedBlocks: S.blocks.length, fixedOutput: false, tail: null,
+  return { el, body, text: new VisibleStream(), base: S.blocks.length, fixed: '', fixedBlocks: S.blocks.length, fixedOutput: false, tail: null,
     seal: null, sealed: 0, pending: '', catchingUpAt: 0 };
 }
 
@@ -37,7 +37,7 @@ export function onDelta(msg) {
     const el = append(h('div', { class: 'msg k-thought live' }, body));
     S.stream = freshStream(el, body);
   }
-  S.stream.raw += typeof msg.text === 'string' ? msg.text : '';
+  S.stream.text.add(typeof msg.text === 'string' ? msg.text : '');
   queueRepaint();
   scrollBottom();
 }
@@ -63,12 +63,12 @@ function repaint() {
   const started = performance.now();
   if (st.catchingUpAt) budget = Math.min(BUDGET_MS[1], Math.max(BUDGET_MS[0], (budget * FRAME_MS) / (started - st.catchingUpAt)));
   st.catchingUpAt = 0;
-  const visible = visibleText(st.raw);
+  const visible = st.text.text();
   // Text that an earlier repaint fixed has become hidden (a late protocol marker): start over.
   if (!visible.startsWith(st.fixed)) {
     st.body.replaceChildren();
     S.blocks.length = st.base;
-    st = S.stream = { ...freshStream(st.el, st.body), raw: st.raw, base: st.base };
+    st = S.stream = { ...freshStream(st.el, st.body), text: st.text, base: st.base };
   }
   // When pieces arrive faster than frames are drawn, a frame takes a window of the text and a
   // slice of time, and the answer catches up over the next frames.
@@ -137,7 +137,7 @@ export function removeStream() {
 // good; a stream with nothing visible leaves nothing.
 export function keepStream() {
   if (!S.stream) return;
-  const text = visibleText(S.stream.raw).trim();
+  const text = S.stream.text.text().trim();
   const { el, body, base } = S.stream;
   S.stream = null;
   if (!text) {

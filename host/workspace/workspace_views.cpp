@@ -159,8 +159,9 @@ void WorkspaceModule::show_active() {
                   {"title", shown_title(info->title)},
                   {"kind", info->kind},
                   {"kindOpts", info->kind_opts},
-                  {"entries", entries.ok() ? entries.value() : json::array()},
                   {"busy", false}};
+  // A long conversation is megabytes: moved into the message, not copied once more.
+  message["entries"] = entries.ok() ? std::move(entries.value()) : json::array();
   json state = state_of(v.project->id, sid);
   for (const char* key : {"busy", "plan", "subtaskStatus", "live", "queue", "pending"})
     if (state.contains(key)) message[key] = state[key];

@@ -16,6 +16,7 @@
 #include "core/cloexec_fd.h"
 #include "core/close_guard.h"
 #include "core/json_line.h"
+#include "core/line_scan.h"
 #include "core/platform.h"
 #include "core/threads.h"
 
@@ -115,37 +116,28 @@ int open_host_log(const fs::path& dir) {
   return fd;
 }
 
-Route route_of(const nlohmann::json& value) {
-  if (value.is_object()) {
-    const auto type = value.find("type");
-    if (type != value.end() && type->is_string() && *type == "shell.closeGuard") {
-      return Route::CloseGuard;
-    }
-    if (value.contains("rpc")) return Route::Request;
-  }
-  return Route::Event;
-}
-
 namespace {
 
+// Only the close warning and service requests are parsed here; every other line goes to the
+// page as the text it came in, which the page parses.
 void route_line(std::string_view bytes, CloseGuard& guard, Platform& platform,
                 const RequestHandler& on_request) {
-  auto value = parse_line(bytes);
-  if (!value) return;
-  switch (route_of(*value)) {
-    case Route::CloseGuard: {
-      const auto text = value->find("text");
-      guard.set(text != value->end() && text->is_string()
-                    ? std::optional<std::string>(text->get<std::string>())
-                    : std::nullopt);
-      break;
+  std::string text = line_text(bytes);
+  const auto facts = scan_line(text);
+  if (!facts) return;
+  if (facts->close_guard) {
+    std::optional<std::string> warning;
+    if (const auto span = facts->text) {
+      warning = nlohmann::json::parse(text.substr(span->first, span->second - span->first))
+                    .get<std::string>();
     }
-    case Route::Request:
-      on_request(std::move(*value));
-      break;
-    case Route::Event:
-      platform.emit("host", *value);
-      break;
+    guard.set(std::move(warning));
+  } else if (facts->rpc) {
+    on_request(nlohmann::json::parse(text));
+  } else {
+    text.resize(facts->length);
+    text.erase(0, facts->start);
+    platform.emit_text("host", std::move(text));
   }
 }
 
@@ -168,17 +160,22 @@ std::vector<std::string> host_environment(const HostLaunch& launch) {
 void read_host_output(int fd, CloseGuard& guard, Platform& platform,
                       const RequestHandler& on_request) {
   std::string pending;
-  char buffer[8192];
+  // A line of megabytes (a long conversation) comes in many reads: each read looks for the line
+  // break only in what it added, not again in all that came before.
+  size_t searched = 0;
+  char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     pending.append(buffer, static_cast<size_t>(n));
     size_t start = 0;
-    for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1) {
+    for (size_t nl; (nl = pending.find('\n', searched)) != std::string::npos;
+         searched = start = nl + 1) {
       route_line(std::string_view(pending).substr(start, nl - start), guard, platform, on_request);
     }
     pending.erase(0, start);
+    searched = pending.size();
   }
   if (!pending.empty()) route_line(pending, guard, platform, on_request);
   platform.emit("host", nlohmann::json{{"type", "hostExit"}});

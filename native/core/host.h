@@ -82,10 +82,6 @@ std::filesystem::path host_executable(const std::optional<std::filesystem::path>
 // Gives -1 when the log cannot be opened.
 int open_host_log(const std::filesystem::path& dir);
 
-// What the reader does with a parsed host line.
-enum class Route { CloseGuard, Request, Event };
-Route route_of(const nlohmann::json& value);
-
 // Hands one host service request (the whole message) to whoever serves it.
 using RequestHandler = std::function<void(nlohmann::json request)>;
 

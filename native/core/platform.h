@@ -20,6 +20,13 @@ class Platform {
   // order in which they were emitted.
   virtual void emit(const std::string& event, const nlohmann::json& payload) = 0;
 
+  // The same with the payload already written as one valid JSON value, which the window passes
+  // on as it is (a host line of megabytes is never turned into a tree and back). Platforms that
+  // want the value parse it.
+  virtual void emit_text(const std::string& event, std::string json) {
+    emit(event, nlohmann::json::parse(json));
+  }
+
   // Un-minimises, shows and focuses the main window if it exists. Safe from any thread.
   virtual void bring_forward() = 0;
 

@@ -128,9 +128,18 @@ void TermSession::run() {
     }
     const short ready = fds[0].revents;
     if (reading && (ready & (POLLIN | POLLHUP | POLLERR))) {
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      ssize_t n = ::read(master_, buffer, sizeof buffer);
       if (n > 0) {
-        platform_.emit("pty", {{"id", id_}, {"data", base64_encode({buffer, size_t(n)})}});
+        // The terminal hands over output a few kilobytes at a time: what is already waiting
+        // joins the same record, up to its 8192 bytes, so a flood crosses in half the events.
+        // An end or error met here shows again at the next read.
+        for (ssize_t more; size_t(n) < sizeof buffer &&
+                           (more = ::read(master_, buffer + n, sizeof buffer - size_t(n))) > 0;) {
+          n += more;
+        }
+        // Base64 needs no escaping: the payload is written as text, not built as a tree.
+        platform_.emit_text("pty", "{\"data\":\"" + base64_encode({buffer, size_t(n)}) +
+                                       "\",\"id\":" + std::to_string(id_) + "}");
       } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
         // EIO is how a pseudo-terminal says that the last holder of the other end is gone.
         platform_.emit("pty", {{"id", id_}, {"exit", true}});

@@ -42,6 +42,13 @@ std::string valid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t ascii = i;  // most text is ASCII: copied a run at a time
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    if (ascii > i) {
+      out.append(bytes.substr(i, ascii - i));
+      i = ascii;
+      continue;
+    }
     if (const std::size_t n = utf8_sequence_length(bytes, i)) {
       out.append(bytes.substr(i, n));
       i += n;

@@ -36,18 +36,41 @@ void Bridge::invoke(int id, const QString& kind, const QString& name, const QStr
 }
 
 void Bridge::settle(int id, const Result<json>& outcome) {
+  // Events posted before the outcome reach the page before it, as they would one by one.
+  deliver_events();
   Q_EMIT settled(
       id, outcome.ok(),
       QString::fromStdString(to_line(outcome.ok() ? outcome.value() : json(outcome.error()))));
 }
 
 void Bridge::post_event(const std::string& name, const json& payload) {
-  QMetaObject::invokeMethod(
-      this,
-      [this, name = QString::fromStdString(name), text = QString::fromStdString(to_line(payload))] {
-        Q_EMIT event(name, text);
-      },
-      Qt::QueuedConnection);
+  post_event_text(name, to_line(payload));
+}
+
+void Bridge::post_event_text(const std::string& name, const std::string& json) {
+  QString qname = QString::fromStdString(name);
+  QString text = QString::fromStdString(json);
+  bool first;
+  {
+    std::lock_guard lock(outbox_mutex_);
+    first = outbox_.isEmpty();
+    outbox_.append(std::move(qname));
+    outbox_.append(std::move(text));
+  }
+  // One delivery is on its way while the outbox holds anything: a burst of host lines or
+  // terminal reads crosses the channel as one message instead of one per event.
+  if (first)
+    QMetaObject::invokeMethod(
+        this, [this] { deliver_events(); }, Qt::QueuedConnection);
+}
+
+void Bridge::deliver_events() {
+  QStringList batch;
+  {
+    std::lock_guard lock(outbox_mutex_);
+    batch.swap(outbox_);
+  }
+  if (!batch.isEmpty()) Q_EMIT events(batch);
 }
 
 QWebEngineScript Bridge::page_script() {

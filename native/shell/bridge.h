@@ -4,9 +4,11 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QWebEngineScript>
 
 #include <functional>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -36,22 +38,29 @@ class Bridge : public QObject {
   // From the page: kind "command" (the command table) or "facility"; args is a JSON object text.
   Q_INVOKABLE void invoke(int id, const QString& kind, const QString& name, const QString& args);
 
-  // Sends an event to the page's listeners. Safe from any thread; order is kept.
+  // Sends an event to the page's listeners. Safe from any thread; order is kept, and events
+  // posted before the event loop gets to them reach the page together, in one `events` signal.
   void post_event(const std::string& name, const nlohmann::json& payload);
+  // The same with the payload already written as one JSON value.
+  void post_event_text(const std::string& name, const std::string& json);
 
   // The script that defines window.__ZEZODO__ in the main page.
   static QWebEngineScript page_script();
 
  Q_SIGNALS:
   void settled(int id, bool ok, const QString& json);
-  void event(const QString& name, const QString& json);
+  // Names and payload texts, alternating: every event posted since the last delivery.
+  void events(const QStringList& batch);
 
  private:
   void settle(int id, const Result<nlohmann::json>& outcome);
+  void deliver_events();
 
   AppState& state_;
   Platform& platform_;
   Facilities& facilities_;
+  std::mutex outbox_mutex_;
+  QStringList outbox_;
 };
 
 }  // namespace zr::shell

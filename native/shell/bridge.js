@@ -14,6 +14,25 @@
   const pending = new Map();
   const listeners = new Map();
 
+  function deliver(name, json) {
+    const callbacks = listeners.get(name);
+    if (!callbacks || callbacks.length === 0) return;
+    let payload;
+    try {
+      payload = JSON.parse(json);
+    } catch (error) {
+      setTimeout(() => { throw error; });
+      return;
+    }
+    for (const callback of callbacks.slice()) {
+      try {
+        callback({ event: name, payload });
+      } catch (error) {
+        setTimeout(() => { throw error; });
+      }
+    }
+  }
+
   const native = new Promise((resolve) => {
     new Channel(transport, (channel) => {
       const bridge = channel.objects.bridge;
@@ -25,17 +44,10 @@
         if (ok) call.resolve(value === null ? undefined : value);
         else call.reject(value);
       });
-      bridge.event.connect((name, json) => {
-        const callbacks = listeners.get(name);
-        if (!callbacks || callbacks.length === 0) return;
-        const payload = JSON.parse(json);
-        for (const callback of callbacks.slice()) {
-          try {
-            callback({ event: name, payload });
-          } catch (error) {
-            setTimeout(() => { throw error; });
-          }
-        }
+      // Events come in batches, a name and its payload's JSON text in turn; each payload is
+      // parsed here, once, and only when someone listens.
+      bridge.events.connect((batch) => {
+        for (let i = 0; i + 1 < batch.length; i += 2) deliver(batch[i], batch[i + 1]);
       });
       resolve(bridge);
     });

@@ -18,6 +18,10 @@ void QtPlatform::emit(const std::string& event, const nlohmann::json& payload) {
   if (Bridge* bridge = bridge_.data()) bridge->post_event(event, payload);
 }
 
+void QtPlatform::emit_text(const std::string& event, std::string json) {
+  if (Bridge* bridge = bridge_.data()) bridge->post_event_text(event, json);
+}
+
 void QtPlatform::bring_forward() {
   QMetaObject::invokeMethod(
       qApp,

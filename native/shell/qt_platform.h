@@ -17,6 +17,7 @@ class QtPlatform : public Platform {
   void attach(Bridge* bridge, QWidget* window, QWebEngineView* view);
 
   void emit(const std::string& event, const nlohmann::json& payload) override;
+  void emit_text(const std::string& event, std::string json) override;
   void bring_forward() override;
   void exit(int code) override;
   void set_zoom(double factor) override;

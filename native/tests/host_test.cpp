@@ -79,6 +79,45 @@ printf '"no newline at the end"'
   EXPECT_EQ(r.guard.text(), "• a");
 }
 
+// A line longer than any read comes in many pieces; a line break may fall anywhere in a read.
+TEST(Host, LongLinesInManyReads) {
+  Running r;
+  ASSERT_TRUE(r.start(R"(printf '{"type":"long","t":"'
+i=0; while [ $i -lt 3000 ]; do printf 'abcdefghij'; i=$((i+1)); done
+printf '"}\n{"type":"a"}\n{"type"'; sleep 0.2
+printf ':"b"}\n{"type":"c"'; sleep 0.2
+printf '}\n'
+)")
+                  .ok());
+  const auto events = r.events_until_exit();
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0]["t"].get<std::string>().size(), 30000u);
+  EXPECT_EQ(events[1], json({{"type", "a"}}));
+  EXPECT_EQ(events[2], json({{"type", "b"}}));
+  EXPECT_EQ(events[3], json({{"type", "c"}}));
+}
+
+// Lines reach the page as the text they came in, without a round trip through a JSON tree;
+// routing still sees members however they are written.
+TEST(Host, ForwardsLinesAsTheirText) {
+  Running r;
+  r.guard.set("x");
+  ASSERT_TRUE(r.start(R"(printf '{ "b" : 1.50, "a":"\\u00e9\\n" }  \r\n'
+printf '\357\273\277[1]\n'
+printf '{"typ\\u0065":"shell.close\\u0047uard","text":"\\u2022"}\n'
+printf '[2]\000tail\n'
+printf '{"r\\u0070c":1,"method":"x"}\n'
+)")
+                  .ok());
+  r.events_until_exit();
+  const auto events = r.platform.events();
+  ASSERT_EQ(events.size(), 4u);  // three lines and hostExit
+  EXPECT_EQ(events[0].text, R"({ "b" : 1.50, "a":"\u00e9\n" })");
+  EXPECT_EQ(events[1].text, "[1]");
+  EXPECT_EQ(events[2].text, "[2]");
+  EXPECT_EQ(r.guard.text(), "•");
+}
+
 TEST(Host, CloseGuardLineWithoutTextClears) {
   Running r;
   r.guard.set("x");

@@ -97,6 +97,65 @@ test('a restored conversation whose turn still runs keeps its last step open', a
   });
 });
 
+// One turn of a long conversation, numbered: a question form that the next turn closes, steps
+// with changes, a card, an answer with code and its files card.
+const turn = (n) => [
+  { kind: 'user', text: `Задача ${n}`, ts: '2025-01-01T10:00:00Z' },
+  { kind: 'thought', text: `Смотрю (${n}).` },
+  { kind: 'questions', meta: { planId: '', questions: [{ id: 'q', q: `Вопрос ${n}?`, hint: 'как есть' }] } },
+  { kind: 'tool', text: '', meta: { tool: 'read_file', args: { path: `a${n}.js` } } },
+  { kind: 'result', text: 'ok', meta: { ok: true } },
+  { kind: 'tool', text: '', meta: { tool: 'edit_file', args: { path: `src/b${n}.css` } } },
+  { kind: 'result', text: 'done', meta: { ok: true, stats: { added: n, removed: 1 } } },
+  { kind: 'approval', text: 'Разрешено', meta: { tool: 'run_command', action: `npm test ${n}` } },
+  { kind: 'final', text: `Ответ ${n}\n\n\`\`\`js\nconst n = ${n};\n\`\`\``, ts: '2025-01-01T10:05:00Z' },
+  { kind: 'note', text: `заметка ${n}` },
+];
+
+test('a long conversation shows its end at once and its older turns, drawn alike, as the user scrolls back', async () => {
+  await withChat(async (app, c) => {
+    // What one turn looks like when a whole conversation is drawn at once, followed by a turn.
+    await app.host.send({ type: 'restore', sid: 'one', title: 'Образец', entries: [...turn(7), { kind: 'user', text: 'дальше' }], busy: false });
+    await c.settle();
+    const sample = (await c.feed()).slice(0, -1);
+    assert.ok(sample.some((line) => line.startsWith('pq-card') && !line.includes('Отправить ответы')), 'a later turn closes the form');
+    const drawn = (n) => sample.map((line) => line.replaceAll('7', String(n)));
+
+    const turns = 120;
+    const entries = Array.from({ length: turns }, (_, n) => turn(n)).flat();
+    await app.host.send({ type: 'restore', sid: 'long', title: 'Длинная', entries, busy: false });
+    await c.settle();
+    const users = `[...document.querySelectorAll('#log .k-user')].map((m) => m.textContent)`;
+    await app.chat.waitFor(`(() => { const f = document.getElementById('log'); return f.scrollHeight - f.scrollTop - f.clientHeight < 2; })()`);
+    const first = await app.chat.eval(users);
+    assert.ok(first.length < turns / 2, `${first.length} turns drawn at once`);
+    assert.equal(first.at(-1), `Задача ${turns - 1}`);
+
+    // Older turns come in above without moving what is on screen. A wheel upwards stops the feed
+    // following its end, as the user's own scrolling does.
+    const kept = await app.chat.eval(`(() => {
+      const f = document.getElementById('log');
+      f.dispatchEvent(new WheelEvent('wheel', { deltaY: -100 }));
+      f.scrollTop = 5;
+      window.pinned = f.querySelector('.k-user');
+      return window.pinned.getBoundingClientRect().top;
+    })()`);
+    await app.chat.waitFor(`document.querySelector('#log .k-user') !== window.pinned`);
+    const moved = await app.chat.eval('window.pinned.getBoundingClientRect().top');
+    assert.ok(Math.abs(moved - kept) <= 1, `the turn on screen moved from ${kept} to ${moved}`);
+
+    for (let i = 0; i < 200 && (await app.chat.eval(`${users}.length`)) < turns; i += 1) {
+      await app.chat.eval(`(document.getElementById('log').scrollTop = 0, 1)`);
+      await app.chat.waitFor(`new Promise((r) => requestAnimationFrame(() => setTimeout(() => r(true), 0)))`);
+    }
+    const feed = await c.feed();
+    const want = Array.from({ length: turns }, (_, n) => drawn(n)).flat();
+    // The last turn's form stays open: no turn follows it.
+    assert.deepEqual(feed.slice(0, -sample.length), want.slice(0, -sample.length));
+    assert.equal(feed.length, want.length);
+  });
+});
+
 test('messages of another conversation are dropped; reset starts a new one', async () => {
   await withChat(async (app, c) => {
     // The window passes conversation "b"; the chat itself shows "a" and drops what is not its own.
