@@ -1,0 +1,18 @@
+#!/bin/sh
+# Every benchmark that measures a figure beside its baseline in the same run, gathered into one
+# table: builds the application with the benchmarks, runs each in turn and keeps their rows.
+#   bench/all.sh
+set -eu
+cd "$(dirname "$0")/.."
+export QTWEBENGINE_DISABLE_SANDBOX="${QTWEBENGINE_DISABLE_SANDBOX:-1}"
+cmake -S . -B build -DZR_BUILD_BENCH=ON >/dev/null
+cmake --build build -j2 >/dev/null
+rows=$(mktemp)
+trap 'rm -f "$rows"' EXIT
+for bench in startup relay terminal_page chat-long; do
+  echo "running bench/$bench.bench.mjs" >&2
+  node "bench/$bench.bench.mjs" | tee /dev/stderr | grep '^| ' | grep -v '^| Figure \|^|---' >>"$rows" || true
+done
+echo '| Figure | Result | Baseline | Ratio | Goal | Met |'
+echo '|---|---|---|---|---|---|'
+cat "$rows"
