@@ -7,6 +7,7 @@
 
 #include "core/json_line.h"
 #include "core/line_scan.h"
+#include "core/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text =
