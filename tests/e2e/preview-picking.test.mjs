@@ -48,6 +48,14 @@ server.listen(port, '127.0.0.1', () => console.log('ready on http://localhost:' 
 const lastKv = (type) => `window.kv.filter((m) => m.type === ${JSON.stringify(type)}).slice(-1)[0]`;
 const countKv = (type) => `window.kv.filter((m) => m.type === ${JSON.stringify(type)}).length`;
 
+// The frame handles the window's messages in order: the answer to a `where` sent after `pick`
+// shows that pick mode is on before the pointer goes down.
+async function pickOn(app) {
+  const answered = await app.page.eval(countKv('where'));
+  await app.page.eval(`(window.toFrame({ kv: 'pick', on: true }), window.toFrame({ kv: 'where' }), 1)`);
+  await app.page.waitFor(`${countKv('where')} > ${answered}`);
+}
+
 test('a project page in the preview frame answers picking, design mode and where', async () => {
   const app = await startApp({ host: 'real', frontendDir: fixture, buildDir });
   try {
@@ -73,7 +81,7 @@ test('a project page in the preview frame answers picking, design mode and where
     await app.page.waitFor(`${countKv('pickerReady')} === 1 && ${countKv('designReady')} === 1`);
 
     // Picking: a link under the pointer is picked, not followed.
-    await app.page.eval(`window.toFrame({ kv: 'pick', on: true })`);
+    await pickOn(app);
     await app.page.click({ x: 50, y: 368 });
     const linkPick = await app.page.waitFor(lastKv('picked'));
     assert.equal(linkPick.info.tag, 'a');
@@ -83,7 +91,7 @@ test('a project page in the preview frame answers picking, design mode and where
     const where = await app.page.waitFor(lastKv('where'));
     assert.equal(where.path, '/');
 
-    await app.page.eval(`window.toFrame({ kv: 'pick', on: true })`);
+    await pickOn(app);
     await app.page.click({ x: 100, y: 60 });
     const headPick = await app.page.waitFor(`window.kv.filter((m) => m.type === 'picked').length === 2 && ${lastKv('picked')}`);
     assert.equal(headPick.info.selector, 'h1#title');
@@ -177,7 +185,7 @@ test('a dev server is started, shown through the intermediary and reached by its
     const hmr = await app.page.waitFor(lastKv('hmr'));
     assert.equal(hmr.data, `reload localhost:${devPort} http://localhost:${devPort}`);
 
-    await app.page.eval(`window.toFrame({ kv: 'pick', on: true })`);
+    await pickOn(app);
     await app.page.click({ x: 30, y: 30 });
     const picked = await app.page.waitFor(lastKv('picked'));
     assert.equal(picked.info.selector, 'h1#t');
