@@ -8,10 +8,13 @@ export QTWEBENGINE_DISABLE_SANDBOX="${QTWEBENGINE_DISABLE_SANDBOX:-1}"
 cmake -S . -B build -DZR_BUILD_BENCH=ON >/dev/null
 cmake --build build -j2 >/dev/null
 rows=$(mktemp)
-trap 'rm -f "$rows"' EXIT
+out=$(mktemp)
+trap 'rm -f "$rows" "$out"' EXIT
 for bench in startup relay terminal_page chat-long; do
   echo "running bench/$bench.bench.mjs" >&2
-  node "bench/$bench.bench.mjs" | tee /dev/stderr | grep '^| ' | grep -v '^| Figure \|^|---' >>"$rows" || true
+  node "bench/$bench.bench.mjs" >"$out"
+  cat "$out" >&2
+  grep '^| ' "$out" | grep -v '^| Figure \|^|---' >>"$rows" || true
 done
 echo '| Figure | Result | Baseline | Ratio | Goal | Met |'
 echo '|---|---|---|---|---|---|'
