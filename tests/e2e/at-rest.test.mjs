@@ -3,22 +3,12 @@
 // model server leaves no plain text of it in the data folder, and the chat still shows it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp } from './harness.mjs';
 import { acceptEdits, buildDir, frontendDir, modelServer } from './model-server.mjs';
+import { filesHolding } from './files-holding.mjs';
 import { secretService } from './secret-service.mjs';
-
-// Every file below `dir` whose bytes hold `needle`.
-function filesHolding(dir, needle) {
-  const found = [];
-  for (const name of readdirSync(dir)) {
-    const path = join(dir, name);
-    if (statSync(path).isDirectory()) found.push(...filesHolding(path, needle));
-    else if (readFileSync(path).includes(Buffer.from(needle))) found.push(path);
-  }
-  return found;
-}
 
 test('a conversation is stored sealed: no plain text of it in the data folder', async () => {
   const task = 'Запиши рецепт пирога с облепихой';
@@ -40,8 +30,8 @@ test('a conversation is stored sealed: no plain text of it in the data folder', 
     const data = join(app.home, '.local', 'share', 'ri.zorevo.desktop');
     const stored = join(data, 'conversations');
     assert.ok(readdirSync(stored).length > 0, 'the conversation is stored');
-    // The conversations' titles (the first words of the task) still sit in the plain list of
-    // tabs and conversations, workspace.json; everything the conversation holds is sealed.
+    // The project made by the task is named from its first words, as its folder is: the list of
+    // projects and tabs, workspace.json, holds that name; everything the conversation holds is sealed.
     const list = join(data, 'workspace.json');
     for (const phrase of ['облепих', 'пирога', 'записан']) {
       assert.deepEqual(filesHolding(data, phrase).filter((f) => f !== list), [], `no plain "${phrase}" on disk`);

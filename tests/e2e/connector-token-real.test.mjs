@@ -3,23 +3,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { pageHost, startWithRealHost } from './pane-helpers.mjs';
+import { filesHolding } from './files-holding.mjs';
 import { secretService } from './secret-service.mjs';
 
 const TOKEN = 'ghp_RealKeychainToken0123456789abcdef';
 const shown = (id) => `document.getElementById('${id}').classList.contains('on')`;
-
-function filesHolding(dir, needle) {
-  const found = [];
-  for (const name of readdirSync(dir)) {
-    const path = join(dir, name);
-    if (statSync(path).isDirectory()) found.push(...filesHolding(path, needle));
-    else if (readFileSync(path).includes(Buffer.from(needle))) found.push(path);
-  }
-  return found;
-}
 
 test('a connector token is kept in the real keychain and nowhere on disk', async () => {
   const bus = await secretService();

@@ -4,26 +4,16 @@
 // sent.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp } from './harness.mjs';
 import { buildDir, frontendDir, modelServer } from './model-server.mjs';
 import { pageHost } from './pane-helpers.mjs';
+import { filesHolding } from './files-holding.mjs';
 import { secretService } from './secret-service.mjs';
 
 const KEY = 'sk-proj-Zq81Lm0Xv72Wc39Pn46Rt05Yb18Hd';
 const TOKEN = 'ghp_Kd82Jf71Lx09Qm36Wn45Er12Ty78Ui90Op';
-
-// Every file under `dir` whose bytes hold `needle`, but for the ones `skip` accepts.
-function filesHolding(dir, needle, skip = () => false) {
-  const found = [];
-  for (const entry of readdirSync(dir, { withFileTypes: true, recursive: true })) {
-    if (!entry.isFile()) continue;
-    const file = join(entry.parentPath ?? entry.path, entry.name);
-    if (!skip(file) && readFileSync(file).includes(needle)) found.push(file);
-  }
-  return found;
-}
 
 const veilOn = `document.getElementById('secretVeil').classList.contains('on')`;
 

@@ -2,23 +2,13 @@
 // to the model with the next task, kept sealed on disk, and no longer given once memory is off.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { startApp } from './harness.mjs';
 import { buildDir, frontendDir, modelServer } from './model-server.mjs';
 import { pageHost } from './pane-helpers.mjs';
+import { filesHolding } from './files-holding.mjs';
 
 const PROFILE = 'Меня зовут Анна, я пеку торты на заказ в Казани';
-
-function filesHolding(dir, needle) {
-  const found = [];
-  for (const name of readdirSync(dir)) {
-    const path = join(dir, name);
-    if (statSync(path).isDirectory()) found.push(...filesHolding(path, needle));
-    else if (readFileSync(path).includes(Buffer.from(needle))) found.push(path);
-  }
-  return found;
-}
 
 test('the memory profile reaches the model while memory is on, and is sealed on disk', async () => {
   const server = await modelServer({ replies: [{ content: ['Первый ответ.'] }, { content: ['Второй ответ.'] }] });
