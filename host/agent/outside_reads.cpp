@@ -2,17 +2,10 @@
 
 #include <cstdlib>
 
+#include "core/home.h"
+
 namespace zhost::agent {
 namespace {
-
-bool within(const fs::path& folder, const fs::path& p) {
-  auto f = folder.begin();
-  auto q = p.begin();
-  for (; f != folder.end(); ++f, ++q) {
-    if (q == p.end() || *f != *q) return false;
-  }
-  return true;
-}
 
 fs::path canonical_or_empty(const fs::path& p) {
   std::error_code ec;
@@ -26,7 +19,7 @@ bool too_wide(const fs::path& folder) {
   const char* home = std::getenv("HOME");
   if (!home || !*home) return false;
   fs::path h = canonical_or_empty(home);
-  return !h.empty() && within(folder, h);
+  return !h.empty() && zr::is_inside(h, folder);
 }
 
 Result<OutsidePlace> refused(const std::string& text) { return fail(text); }
@@ -39,15 +32,17 @@ std::optional<Result<OutsidePlace>> outside_place(const fs::path& project_root,
   if (path.empty() || path.front() != '/') return std::nullopt;
   const fs::path given = fs::path(path).lexically_normal();
   const fs::path root = canonical_or_empty(project_root);
-  if (within(project_root.lexically_normal(), given) || (!root.empty() && within(root, given)))
+  if (zr::is_inside(given, project_root.lexically_normal()) ||
+      (!root.empty() && zr::is_inside(given, root)))
     return std::nullopt;
   const fs::path item = canonical_or_empty(given);
   if (item.empty()) return refused("путь вне проекта");
   // A link from outside that leads back into the project reads the project's own file.
-  if (!root.empty() && within(root, item)) return Result<OutsidePlace>({item, root, true});
+  if (!root.empty() && zr::is_inside(item, root)) return Result<OutsidePlace>({item, root, true});
   for (const std::string& a : allowed) {
     fs::path folder = canonical_or_empty(a);
-    if (!folder.empty() && within(folder, item)) return Result<OutsidePlace>({item, folder, true});
+    if (!folder.empty() && zr::is_inside(item, folder))
+      return Result<OutsidePlace>({item, folder, true});
   }
   std::error_code ec;
   fs::path folder = fs::is_directory(item, ec) ? item : item.parent_path();

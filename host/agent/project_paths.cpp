@@ -4,20 +4,13 @@
 #include <system_error>
 #include <vector>
 
+#include "core/home.h"
+
 namespace zhost::agent {
 namespace {
 
 constexpr std::array<std::string_view, 6> kServiceNames = {".git",   "dist",      ".next",
                                                            ".turbo", ".DS_Store", "node_modules"};
-
-bool inside(const fs::path& root, const fs::path& p) {
-  auto r = root.begin();
-  auto q = p.begin();
-  for (; r != root.end(); ++r, ++q) {
-    if (q == p.end() || *r != *q) return false;
-  }
-  return true;
-}
 
 std::vector<std::string> segments(const std::string& rel) {
   std::vector<std::string> out;
@@ -53,7 +46,7 @@ Result<fs::path> checked_target(const fs::path& root, const fs::path& p, bool fo
   std::error_code ec;
   fs::path canon = fs::canonical(p, ec);
   if (ec) return fail("путь вне проекта");
-  if (!inside(root, canon)) return fail("путь вне проекта");
+  if (!zr::is_inside(canon, root)) return fail("путь вне проекта");
   if (for_write && has_service_segment(rel_of(root, canon))) {
     return fail("служебные папки не трогаем");
   }
@@ -90,7 +83,7 @@ Result<std::string> normalize_rel(const fs::path& root, const std::string& path)
   if (!rel.empty() && rel.front() == '/') {
     // Models often repeat the absolute path they were shown; accept it inside the project.
     fs::path abs = fs::path(rel).lexically_normal();
-    if (!inside(root, abs)) return fail("путь вне проекта");
+    if (!zr::is_inside(abs, root)) return fail("путь вне проекта");
     rel = rel_of(root, abs);
   }
   std::string out;
