@@ -21,6 +21,9 @@ std::map<std::string, std::string>& keychain_of(const fs::path& home) {
 }  // namespace
 
 HostProcess::HostProcess(const fs::path& home) : keychain_(keychain_of(home)) {
+  // As in the application: a host killed while its last service request is being answered
+  // makes that answer fail, not end the test with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], err[2];
   if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe");
