@@ -64,7 +64,15 @@ async function startUp(options) {
   try {
     await app.host.waitFor((m) => m && m.type === 'shell.ready', 30000);
     const at = app.host.receivedAt[app.host.received.findIndex((m) => m && m.type === 'shell.ready')];
-    return { ms: at - started, resident: options.frontendDir ? await settledResident(app.pid) : 0 };
+    // The page's own scripts have all run at DOMContentLoaded; its clock is the wall clock too.
+    await app.page.waitFor("performance.getEntriesByType('navigation')[0]?.domContentLoadedEventEnd > 0", 30000);
+    const loaded = await app.page.eval(
+      "performance.timeOrigin + performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd");
+    return {
+      ms: at - started,
+      scripts: loaded - (performance.timeOrigin + started),
+      resident: options.frontendDir ? await settledResident(app.pid) : 0,
+    };
   } finally {
     await app.close();
   }
@@ -80,14 +88,17 @@ async function idleResident() {
   }
 }
 
-const empty = { ms: [], resident: [] };
-const full = { ms: [], resident: [] };
+const empty = { ms: [], scripts: [], resident: [] };
+const full = { ms: [], scripts: [], resident: [] };
 await startUp({}); // a first start fills the system's caches for both kinds
 for (let i = 0; i < runs; i += 1) {
   const e = await startUp({ frontendDir: emptyPage });
   empty.ms.push(e.ms);
+  empty.scripts.push(e.scripts);
   empty.resident.push(e.resident);
-  full.ms.push((await startUp({})).ms);
+  const f = await startUp({});
+  full.ms.push(f.ms);
+  full.scripts.push(f.scripts);
   full.resident.push(await idleResident());
 }
 
@@ -98,6 +109,14 @@ reportRow({
   name: 'start → first shell.ready', figure: `${startMs.toFixed(0)} ms`,
   baseline: `${emptyMs.toFixed(0)} ms (empty page)`, ratio: startMs / emptyMs, goal: 1.3,
   higherIsBetter: false,
+});
+// Not a goal, shown so the first row is read right: the window announces itself before its
+// modules run (boot.js), and this is when they all have.
+reportRow({
+  name: "start → the page's scripts have run (DOMContentLoaded)",
+  figure: `${median(full.scripts).toFixed(0)} ms`,
+  baseline: `${median(empty.scripts).toFixed(0)} ms (empty page)`,
+  ratio: median(full.scripts) / median(empty.scripts), higherIsBetter: false,
 });
 const idle = median(full.resident);
 const emptyIdle = median(empty.resident);

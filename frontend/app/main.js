@@ -1,11 +1,11 @@
-// The window script: the last script of the page. It wires the page, subscribes to the native
-// events and only then tells the host that the window is ready, so the host's answer (sign-in
-// state, conversations) is not lost.
+// The window script: the last script of the page. It wires the page and takes over the host's
+// and the terminals' events from boot.js, which told the host the window is ready while the page
+// was still being read; nothing the host answered meanwhile is lost.
 import { actOn, runAction } from './actions.js';
 import { installChatLink } from './chat-link.js';
 import { suppressEngineMenu } from './context-menu.js';
 import { installErrorReporting } from './errors.js';
-import { logToHost, toHost } from './host-link.js';
+import { logToHost } from './host-link.js';
 import { routeHostEvent } from './host-router.js';
 import { emit } from './hub.js';
 import { drawMarkupIcons } from './icons.js';
@@ -45,18 +45,13 @@ import './vcs-panel.js';
 installErrorReporting();
 installChatLink();
 
-function announce() {
+// The host has been told the window is ready by boot.js, which held what came meanwhile.
+const boot = globalThis.ZezodoBoot;
+boot.take('host', routeHostEvent);
+boot.take('pty', (payload) => emit('pty', payload));
+boot.subscribed.then((failure) => {
+  if (failure) logToHost(`подписка на хост: ${failure}`);
   logToHost(`окно: возможности — ${facilityNames(nativeBridge()).join(', ')}`);
-  toHost({ type: 'shell.ready' });
-  toHost({ type: 'shell.apps' });
-}
-
-Promise.all([
-  listenNative('host', routeHostEvent),
-  listenNative('pty', (payload) => emit('pty', payload)),
-]).then(announce, (error) => {
-  logToHost(`подписка на хост: ${reasonText(error)}`);
-  announce();
 });
 
 for (const [event, handle] of [
