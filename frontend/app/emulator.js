@@ -1,10 +1,11 @@
 // The terminal emulator (xterm and its fit addon), loaded when a terminal is first needed. Once
 // the editor's module loader is on the page, the libraries register with it instead of setting
 // their globals, so they are then asked of that loader.
-import { addScript, loadOnce } from './page-scripts.js';
+import { addScript, addStylesheet, loadOnce } from './page-scripts.js';
 
 const XTERM = 'vendor/xterm/xterm.js';
 const FIT = 'vendor/xterm/addon-fit.js';
+const STYLES = 'vendor/xterm/xterm.css';
 
 export const hasEmulator = () => typeof window.Terminal === 'function'
   && Boolean(window.FitAddon) && typeof window.FitAddon.FitAddon === 'function';
@@ -20,6 +21,7 @@ const viaAmd = (src) => new Promise((resolve, reject) => {
 export function loadEmulator() {
   return loadOnce('emulator', async () => {
     if (hasEmulator()) return;
+    const styled = addStylesheet(STYLES);
     if (amdLoader()) {
       const [xterm, fit] = await Promise.all([viaAmd(XTERM), viaAmd(FIT)]);
       window.Terminal = xterm.Terminal;
@@ -28,6 +30,7 @@ export function loadEmulator() {
       await addScript(XTERM);
       await addScript(FIT);
     }
+    await styled;
     if (!hasEmulator()) throw new Error('эмулятор терминала не загрузился');
   });
 }

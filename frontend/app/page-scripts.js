@@ -1,5 +1,5 @@
 // Libraries that come as classic scripts (the terminal emulator, the editor's module loader) are
-// added to the page on first need rather than at start. They load one at a time: a library that
+// added to the page on first need rather than at start, with their stylesheets. They load one at a time: a library that
 // looks for a module loader must see the same page whether or not the editor's is there.
 let queue = Promise.resolve();
 const loads = new Map();
@@ -14,6 +14,21 @@ export function addScript(src) {
       reject(new Error(`не загрузился ${src}`));
     };
     document.head.appendChild(script);
+  });
+}
+
+// A library's stylesheet goes before the page's own, so that the page's rules still win.
+export function addStylesheet(href) {
+  return new Promise((resolve, reject) => {
+    const link = document.createElement('link');
+    link.rel = 'stylesheet';
+    link.href = href;
+    link.onload = () => resolve();
+    link.onerror = () => {
+      link.remove();
+      reject(new Error(`не загрузился ${href}`));
+    };
+    document.head.insertBefore(link, document.head.querySelector('link[rel="stylesheet"]'));
   });
 }
 

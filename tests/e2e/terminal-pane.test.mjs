@@ -62,6 +62,9 @@ test('terminals of the project: commands, titles, switching, resizing, exit and 
     assert.deepEqual(await app.page.eval(TABS), ['*site', '+']);
 
     assert.deepEqual(await output(app, 'echo hi'), ['hi']);
+    // The emulator's stylesheet comes with it: its input field is out of sight.
+    assert.equal(await app.page.eval(
+      "getComputedStyle(document.querySelector('.xterm-helper-textarea')).opacity"), '0');
     assert.deepEqual(await output(app, 'pwd; echo $TERM'), [site, 'xterm-256color']);
 
     // The shell sees the emulator's size, and a narrower pane resizes both.
