@@ -17,7 +17,7 @@ import { installAttachments, onAttached, clearAttachments } from './attachments.
 import { installTabs, onTabs, setTitle } from './tabs.js';
 import { installSessions, onSessions } from './sessions-list.js';
 import { onReset, onRestore, onBusy } from './conversation-view.js';
-import { onDelta } from './stream.js';
+import { onDelta, warmRenderer } from './stream.js';
 import { onReasoning } from './thinking.js';
 import { onStep, onStepOut, onStepDone } from './step-messages.js';
 import { onRoute, imageCard } from './feed-cards.js';
@@ -82,3 +82,4 @@ installSessions();
 redrawHint();
 send('ready');
 send('usage');
+warmRenderer();

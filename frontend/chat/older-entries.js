@@ -11,7 +11,7 @@ import { drawEntries } from './stored-entries.js';
 // Older turns are drawn while the view is within this many screen heights of the top.
 const AHEAD_SCREENS = 2;
 // Script time a frame gives to older turns; a single turn is never split.
-const BUDGET_MS = 12;
+const BUDGET_MS = 5;
 
 // entries: the conversation; cuts: where its parts not yet drawn start, the last one ending at
 // `end`; task: the remembered task before the conversation's first entry.

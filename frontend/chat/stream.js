@@ -127,6 +127,26 @@ function flush(st) {
   st.pending = '';
 }
 
+// The first answer of a session paid, in its first frames, for compiling the renderer's
+// expressions and code (several tens of milliseconds in one frame): a sample answer goes through
+// the same steps once the page is idle, with nothing drawn and no code block registered.
+const SAMPLE = 'Абзац с **жирным**, `кодом` и https://example.com/a.\n\n- пункт\n1. пункт\n\n' +
+  '```js\n// заметка\nconst a = "строка" + 1;\n```\n\n| a | b |\n|---|:-:|\n| 1 | 2 |\n\n> цитата\n\n## Заголовок\n';
+
+// One step per idle period: the warming must not be a long task of its own.
+export function warmRenderer(idle = (fn) => requestIdleCallback(fn, { timeout: 2000 })) {
+  const text = new VisibleStream();
+  text.add(SAMPLE);
+  text.add('конец');
+  let chunks = [];
+  const steps = [() => (chunks = stableChunks(text.text())), () => chunks.forEach((chunk) => md(chunk))];
+  const next = () => {
+    steps.shift()();
+    if (steps.length) idle(next);
+  };
+  idle(next);
+}
+
 export function removeStream() {
   if (!S.stream) return;
   S.stream.el.remove();

@@ -11,7 +11,7 @@ import { scrollBottom } from './scroll.js';
 // A conversation rather than nothing or the start tiles.
 function showsThread(feed) {
   if (feed.children.length === 0) return false;
-  const start = feed.querySelector(':scope > .start');
+  const start = [...feed.children].some((el) => el.classList.contains('start'));
   return !start || feed.querySelector('.msg, .plan, .step, .grp, .ask') !== null;
 }
 
@@ -25,12 +25,14 @@ export function installWindowLink() {
   const feed = $('log');
   let told = showsThread(feed);
   envelope({ __zezodo: 'thread', on: told });
+  // Only the feed's own children decide it: watching the whole tree would search the feed
+  // again at every frame of a streaming answer.
   new MutationObserver(() => {
     const now = showsThread(feed);
     if (now === told) return;
     told = now;
     envelope({ __zezodo: 'thread', on: now });
-  }).observe(feed, { childList: true, subtree: true });
+  }).observe(feed, { childList: true });
 
   window.addEventListener('message', (e) => {
     const kind = e.data?.__zezodo;
