@@ -11,7 +11,7 @@ import { scrollBottom } from './scroll.js';
 // A conversation rather than nothing or the start tiles.
 function showsThread(feed) {
   if (feed.children.length === 0) return false;
-  const start = [...feed.children].some((el) => el.classList.contains('start'));
+  const start = feed.querySelector(':scope > .start');
   return !start || feed.querySelector('.msg, .plan, .step, .grp, .ask') !== null;
 }
 
