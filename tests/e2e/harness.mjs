@@ -16,14 +16,18 @@ export const repoRoot = resolve(here, '..', '..');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Applications still running when the test process ends (a failed or timed-out test) are killed
-// with it, so none is left behind.
+// Applications still running when the test process ends (a failed or timed-out test, or one
+// stopped by a signal) are killed with it, so none is left behind.
 const running = new Set();
 process.on('exit', () => {
   for (const pid of running) {
     try { process.kill(-pid, 'SIGKILL'); } catch { /* gone */ }
   }
 });
+// A test process ended by a signal (a run's time limit) leaves without 'exit' unless asked.
+for (const [signal, number] of [['SIGTERM', 15], ['SIGINT', 2], ['SIGHUP', 1]]) {
+  process.once(signal, () => process.exit(128 + number));
+}
 
 async function freePort() {
   const server = createServer();
