@@ -264,6 +264,10 @@ export async function startApp(options = {}) {
   await cdp.Page.enable();
 
   const page = new Target(cdp, (e) => e);
+  // The window tells the host it is there from its first script, before its modules have run;
+  // they all have once the document is parsed (the bundle is a deferred module script), and a
+  // test starts from there, as a user's first action would.
+  await page.waitFor("document.readyState !== 'loading'", 30000);
   const app = {
     dir, home, host, cdp, page, exited, env, pid: child.pid,
     executable: join(dir, 'zorevo-ri'),
