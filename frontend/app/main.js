@@ -1,6 +1,6 @@
-// The window script: the last script of the page. It wires the page and takes over the host's
-// and the terminals' events from boot.js, which told the host the window is ready while the page
-// was still being read; nothing the host answered meanwhile is lost.
+// The window script: the last script of the page. It wires the page, applies its layout and then
+// takes over the host's and the terminals' events from boot.js, which announced the window while
+// the page was still being read; nothing the host answered meanwhile is lost.
 import { actOn, runAction } from './actions.js';
 import { installChatLink } from './chat-link.js';
 import { suppressEngineMenu } from './context-menu.js';
@@ -11,7 +11,7 @@ import { emit } from './hub.js';
 import { drawMarkupIcons } from './icons.js';
 import { wireKeyboard } from './keyboard.js';
 import { applyLayout, wireLayoutControls } from './layout.js';
-import { facilityNames, listenNative, nativeBridge } from './native.js';
+import { listenNative } from './native.js';
 import { wireNotice } from './notice.js';
 import { wireResizer } from './resizer.js';
 import { SUPPORT_EMAIL } from './settings.js';
@@ -45,15 +45,6 @@ import './vcs-panel.js';
 installErrorReporting();
 installChatLink();
 
-// The host has been told the window is ready by boot.js, which held what came meanwhile.
-const boot = globalThis.ZezodoBoot;
-boot.take('host', routeHostEvent);
-boot.take('pty', (payload) => emit('pty', payload));
-boot.subscribed.then((failure) => {
-  if (failure) logToHost(`подписка на хост: ${failure}`);
-  logToHost(`окно: возможности — ${facilityNames(nativeBridge()).join(', ')}`);
-});
-
 for (const [event, handle] of [
   ['menu', (id) => actOn(id)],
   ['closeGuard', (text) => emit('closeGuard', text)],
@@ -75,6 +66,10 @@ window.addEventListener('resize', () => emit('window-resized'));
 
 applyPlatformLabels();
 applyLayout();
+// boot.js has announced the window and held what the host and the terminals sent meanwhile: it
+// is handled now, on the wired page with its layout applied.
+globalThis.ZezodoBoot.take('host', routeHostEvent);
+globalThis.ZezodoBoot.take('pty', (payload) => emit('pty', payload));
 requestAnimationFrame(() => {
   requestAnimationFrame(() => document.getElementById('app').classList.remove('still'));
 });

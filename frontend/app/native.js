@@ -6,23 +6,6 @@ export function nativeBridge() {
   return bridge && typeof bridge.invoke === 'function' ? bridge : null;
 }
 
-// Names of what the bridge offers, one level deep ("dialog.open", "invoke", …), sorted: the host
-// log then shows why, say, an update button is missing.
-export function facilityNames(bridge) {
-  if (!bridge) return [];
-  const names = [];
-  for (const key of Object.keys(bridge)) {
-    const value = bridge[key];
-    if (typeof value === 'function') names.push(key);
-    else if (value && typeof value === 'object') {
-      for (const sub of Object.keys(value)) {
-        if (typeof value[sub] === 'function') names.push(`${key}.${sub}`);
-      }
-    }
-  }
-  return names.sort();
-}
-
 // A native command as a promise. Without a bridge (the page opened outside the application) it
 // fails at once with a text the caller can show; a bridge that throws rejects the same way.
 export function invoke(command, args) {

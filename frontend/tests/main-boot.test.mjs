@@ -4,6 +4,7 @@ import { readFileSync } from 'node:fs';
 import { runInNewContext } from 'node:vm';
 
 const source = readFileSync(new URL('../boot.js', import.meta.url), 'utf8');
+const settled = () => new Promise((resolve) => setImmediate(resolve));
 
 // boot.js in a window of its own, with a bridge whose subscriptions succeed or fail as told.
 function boot({ listenFails = false, bridge = true } = {}) {
@@ -21,9 +22,10 @@ function boot({ listenFails = false, bridge = true } = {}) {
         return Promise.resolve(() => {});
       },
       invoke: (command, args) => {
-        sent.push([command, args.msg.type]);
+        sent.push(args.msg.type === 'shell.log' ? args.msg.text : args.msg.type);
         return Promise.resolve();
       },
+      dialog: { open: () => {} },
     };
   }
   runInNewContext(source, { window, setTimeout: window.setTimeout, Promise, Map, Error, String, Object });
@@ -31,10 +33,10 @@ function boot({ listenFails = false, bridge = true } = {}) {
   return { api: window.ZezodoBoot, sent, emit, thrown };
 }
 
-test('the host hears the window is ready at once; what it answers meanwhile is held in order', async () => {
+test('the window is announced at once; what the host answers meanwhile is held in order', async () => {
   const { api, sent, emit, thrown } = boot();
-  assert.equal(await api.subscribed, null);
-  assert.deepEqual(sent, [['host_send', 'shell.ready'], ['host_send', 'shell.apps']]);
+  await settled();
+  assert.deepEqual(sent, ['окно: возможности — dialog.open, invoke, listen', 'shell.ready', 'shell.apps']);
 
   emit('host', { type: 'shell.projects' });
   emit('pty', { id: 1, data: 'YQ==' });
@@ -55,12 +57,16 @@ test('the host hears the window is ready at once; what it answers meanwhile is h
   assert.throws(() => api.take('menu', () => {}), /menu/, 'only the held events can be taken');
 });
 
-test('a failed subscription still announces the window and says why', async () => {
+test('a failed subscription is logged and the window still announces itself', async () => {
   const failed = boot({ listenFails: true });
-  assert.equal(await failed.api.subscribed, 'нет такого события');
-  assert.deepEqual(failed.sent.map(([, type]) => type), ['shell.ready', 'shell.apps']);
+  await settled();
+  assert.deepEqual(failed.sent, [
+    'подписка на хост: нет такого события', 'окно: возможности — dialog.open, invoke, listen',
+    'shell.ready', 'shell.apps',
+  ]);
 
   const outside = boot({ bridge: false });
-  assert.equal(await outside.api.subscribed, 'нет моста к приложению');
+  await settled();
   assert.deepEqual(outside.sent, []);
+  assert.equal(typeof outside.api.take, 'function');
 });

@@ -30,13 +30,10 @@ async function settle(app, sid) {
 test('start-up order, routing by conversation, restore and side effects', async () => {
   await withApp('', async (app) => {
     await app.host.waitFor((m) => m.type === 'shell.apps');
-    // The host hears that the window is there before the window's modules have run; the log
-    // line naming the bridge's facilities comes from the window script after them.
-    await app.host.waitFor((m) => m.type === 'shell.log' && m.text.startsWith('окно: возможности'));
     const first = app.host.received.slice(0, 3);
-    assert.deepEqual(first.map((m) => m.type), ['shell.ready', 'shell.apps', 'shell.log']);
-    assert.match(first[2].text, /^окно: возможности — .*\binvoke\b/);
-    const names = first[2].text.replace(/^окно: возможности — /, '').split(', ');
+    assert.deepEqual(first.map((m) => m.type), ['shell.log', 'shell.ready', 'shell.apps']);
+    assert.match(first[0].text, /^окно: возможности — .*\binvoke\b/);
+    const names = first[0].text.replace(/^окно: возможности — /, '').split(', ');
     assert.deepEqual(names, [...names].sort());
 
     await app.chat.waitFor("document.readyState === 'complete'");
