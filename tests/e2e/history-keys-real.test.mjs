@@ -103,7 +103,10 @@ test('a key added in the Keys tab lands in .env (owner only) and the keychain', 
     await openProject(app, site);
     await app.page.click('#viewSeg [data-view="env"]');
     await app.page.waitFor(`document.querySelector('#envRows .env-empty')?.textContent.startsWith('У проекта пока нет ключей.')`, 15000);
+    // "Добавить ключ" is live once the host has said which project the keys are of.
+    await app.page.waitFor(`!document.querySelector('#v-env .env-head .btn').disabled`, 15000);
     await app.page.click('#v-env .env-head .btn');
+    await app.page.waitFor(`!document.getElementById('envForm').hidden`);
     await app.page.eval(`(document.getElementById('envName').value = 'stripe_key', document.getElementById('envValue').value = 'sk-live-<тест>', true)`);
     await app.page.click('#envForm .btn.primary');
     await app.page.waitFor(`[...document.querySelectorAll('#envRows .env-row .env-chip')].some((c) => c.textContent === 'копия в связке')`, 20000);
