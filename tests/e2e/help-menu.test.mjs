@@ -23,8 +23,14 @@ test('help, documentation, about and updates from the menu and its shortcuts', a
     const press = async (keys) => { x.xdotool('key', '--window', window, '--clearmodifiers', keys); await sleep(150); };
 
     // Ctrl+/ opens the documentation on the shortcut list, which names Linux's keys; Esc closes.
-    await press('ctrl+slash');
-    assert.equal(await app.page.waitFor(infoTitle), 'Документация Zorevo RI');
+    // A fresh window's first key may come before the web view has the keyboard: it is pressed
+    // again until it lands.
+    let title = null;
+    for (let i = 0; i < 5 && !title; i += 1) {
+      await press('ctrl+slash');
+      title = await app.page.waitFor(infoTitle, 2000).catch(() => null);
+    }
+    assert.equal(title, 'Документация Zorevo RI');
     const keys = await app.page.eval(`document.getElementById('infoBody').textContent`);
     assert.match(keys, /Ctrl\+/);
     assert.doesNotMatch(keys, /⌘/);
