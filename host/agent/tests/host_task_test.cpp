@@ -47,14 +47,23 @@ class Ending {
   bool stopped_ = false;
 };
 
+const json kModels = {{"models", {{{"id", "scripted-model"}}}}};
+
 class HostTaskTest : public testing::ScriptedAgentTest {
  protected:
   HostTask task(const std::string& quoted, Ending& ending) {
     return {*ws.current_project(), "Почини запуск.", quoted, ending.callback()};
   }
+  // A model whose first reply writes a file: the turn then waits on its approval card.
+  void start_with_a_write() {
+    json script = kModels;
+    script["replies"] = {
+        {{"calls",
+          {{{"name", "write_file"}, {"arguments", {{"path", "a.txt"}, {"content", "a"}}}}}}}};
+    start(script);
+  }
+  bool approval_shown() { return !out.wait_type("approval").is_null(); }
 };
-
-const json kModels = {{"models", {{{"id", "scripted-model"}}}}};
 
 TEST_F(HostTaskTest, RunsAsATypedTaskWithTheQuotedOutputMasked) {
   const std::string value = "sk-live-9f8e7d6c5b4a3210";
@@ -93,15 +102,10 @@ TEST_F(HostTaskTest, RunsAsATypedTaskWithTheQuotedOutputMasked) {
 }
 
 TEST_F(HostTaskTest, TheUsersStopEndsItAsStopped) {
-  json script = kModels;
-  script["replies"] = {
-      {{"calls",
-        {{{"name", "write_file"}, {"arguments", {{"path", "a.txt"}, {"content", "a"}}}}}}}};
-  start(script);
+  start_with_a_write();
   Ending ending;
   ASSERT_TRUE(agent->start_task(task("", ending)));
-  ASSERT_FALSE(
-      out.wait_for([](const json& m) { return m.value("type", "") == "approval"; }).is_null());
+  ASSERT_TRUE(approval_shown());
   ASSERT_TRUE(agent->handle({{"type", "stop"}}));
   EXPECT_EQ(ending.wait(), true);
   EXPECT_EQ(out.of_type("user").at(0)["text"], "Почини запуск.") << "nothing quoted, nothing added";
@@ -109,14 +113,9 @@ TEST_F(HostTaskTest, TheUsersStopEndsItAsStopped) {
 
 TEST_F(HostTaskTest, RefusedWithoutAModelOrWhileTheProjectIsBusy) {
   // The user's own task waits on a card in the project.
-  json script = kModels;
-  script["replies"] = {
-      {{"calls",
-        {{{"name", "write_file"}, {"arguments", {{"path", "a.txt"}, {"content", "a"}}}}}}}};
-  start(script);
+  start_with_a_write();
   ASSERT_TRUE(agent->handle({{"type", "send"}, {"text", "Сделай сайт"}, {"mode", "agent"}}));
-  ASSERT_FALSE(
-      out.wait_for([](const json& m) { return m.value("type", "") == "approval"; }).is_null());
+  ASSERT_TRUE(approval_shown());
   Ending busy;
   EXPECT_FALSE(agent->start_task(task("лог", busy)));
   // Also from another conversation of the same project.
