@@ -14,6 +14,7 @@ import { secretService } from './secret-service.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 export const repoRoot = resolve(here, '..', '..');
 
+// Deadlines are read from the monotonic clock: the machine's wall clock may be set while a test waits.
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Applications still running when the test process ends (a failed or timed-out test, or one
@@ -151,7 +152,7 @@ class Target {
     return result.value;
   }
   async waitFor(expression, ms = 10000) {
-    const end = Date.now() + ms;
+    const end = performance.now() + ms;
     let last;
     for (;;) {
       try {
@@ -160,7 +161,7 @@ class Target {
       } catch (error) {
         last = error.message;
       }
-      if (Date.now() > end) throw new Error(`timed out waiting for ${expression} (last: ${last})`);
+      if (performance.now() > end) throw new Error(`timed out waiting for ${expression} (last: ${last})`);
       await sleep(50);
     }
   }
@@ -246,7 +247,7 @@ export async function startApp(options = {}) {
   exited.then(() => { hasExited = true; });
 
   let cdp;
-  const end = Date.now() + 30000;
+  const end = performance.now() + 30000;
   for (;;) {
     if (hasExited) throw new Error(`application exited at start:\n${output}`);
     try {
@@ -257,7 +258,7 @@ export async function startApp(options = {}) {
         break;
       }
     } catch { /* not listening yet */ }
-    if (Date.now() > end) throw new Error(`no page target within 30 s:\n${output}`);
+    if (performance.now() > end) throw new Error(`no page target within 30 s:\n${output}`);
     await sleep(100);
   }
   await cdp.Runtime.enable();
@@ -330,13 +331,13 @@ function inputHelpers(cdp) {
           const hit = document.elementFromPoint(cx, cy);
           return [cx, cy, !!hit && (el === hit || el.contains(hit))];
         })()`;
-        const end = Date.now() + 5000;
+        const end = performance.now() + 5000;
         for (;;) {
           const { result, exceptionDetails } = await cdp.Runtime.evaluate({ expression: probe, returnByValue: true });
           if (exceptionDetails) throw new Error(`no element ${target} to click`);
           let hits;
           [x, y, hits] = result.value;
-          if (hits || Date.now() > end) break;
+          if (hits || performance.now() > end) break;
           await new Promise((r) => setTimeout(r, 50));
         }
       }
