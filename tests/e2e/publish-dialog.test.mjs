@@ -44,7 +44,9 @@ test('the top-bar button follows shell.publishInfo and opens the dialog', async 
     ];
     for (const [info, label, look, title] of looks) {
       await app.host.send({ type: 'shell.publishInfo', ...info });
-      await app.page.waitFor(`${text('publishBtn')} === ${JSON.stringify(label)}`);
+      // The button's first label is the first look's label: the tooltip tells when this look is drawn.
+      await app.page.waitFor(`${text('publishBtn')} === ${JSON.stringify(label)}
+        && document.getElementById('publishBtn').title === ${JSON.stringify(title)}`);
       assert.deepEqual(await app.page.eval(`(() => { const b = document.getElementById('publishBtn');
         return [b.title, ['live', 'busy', 'failed'].filter((c) => b.classList.contains(c)).join(''),
           b.classList.contains('primary'), !b.querySelector('.pub-dot').hidden]; })()`),
