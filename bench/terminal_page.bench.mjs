@@ -68,20 +68,31 @@ try {
     while (b.done === null) await new Promise((r) => setTimeout(r, 20));
     return { seconds: (b.done - start) / 1000, bytes: b.bytes, events: b.events };
   })()`);
-  const shown = await run(`cat '${file}'; echo MARK''ONE\n`, 'MARKONE');
-  const discarded = await run(`cat '${file}' > /dev/null; echo MARK''TWO\n`, 'MARKTWO');
+  // The machine's pace moves from run to run, the bare reader's most: each side runs five
+  // times, interleaved with the other, and gives its median run.
   const mb = (n) => (n / 1e6).toFixed(1);
-  console.log(`file of ${mb(megabytes * 1048576)} MB`);
-  console.log(`  to the page listener: ${shown.seconds.toFixed(3)} s, ${mb(shown.bytes / shown.seconds)} MB/s, `
-    + `${shown.bytes} bytes in ${shown.events} events`);
-  console.log(`  to /dev/null: ${discarded.seconds.toFixed(3)} s, ${mb((megabytes * 1048576) / discarded.seconds)} MB/s`);
-  const bare = bareReader(file);
-  console.log(`  bare pseudo-terminal reader: ${bare.seconds.toFixed(3)} s, ${mb(bare.bytes / bare.seconds)} MB/s`);
+  const rate = (r) => r.bytes / r.seconds;
+  const median = (runs) => runs.toSorted((a, b) => rate(a) - rate(b))[runs.length >> 1];
+  const pageRuns = [];
+  const bareRuns = [];
+  for (let round = 1; round <= 5; round++) {
+    const page = await run(`cat '${file}'; echo MARK''${round}X\n`, `MARK${round}X`);
+    const reader = bareReader(file);
+    console.log(`round ${round}: page listener ${mb(rate(page))} MB/s (${page.bytes} bytes in ${page.events} events), `
+      + `bare reader ${mb(rate(reader))} MB/s`);
+    pageRuns.push(page);
+    bareRuns.push(reader);
+  }
+  const shown = median(pageRuns);
+  const bare = median(bareRuns);
+  const discarded = await run(`cat '${file}' > /dev/null; echo MARK''DEV\n`, 'MARKDEV');
+  console.log(`file of ${mb(megabytes * 1048576)} MB; to /dev/null in the same terminal: `
+    + `${mb((megabytes * 1048576) / discarded.seconds)} MB/s`);
   reportRow({
     name: `\`cat\` of ${mb(megabytes * 1048576)} MB: terminal output into the page listener`,
-    figure: `${mb(shown.bytes / shown.seconds)} MB/s (${shown.events} events)`,
-    baseline: `${mb(bare.bytes / bare.seconds)} MB/s (bare pseudo-terminal reader)`,
-    ratio: (shown.bytes / shown.seconds) / (bare.bytes / bare.seconds),
+    figure: `${mb(rate(shown))} MB/s (${shown.events} events)`,
+    baseline: `${mb(rate(bare))} MB/s (bare pseudo-terminal reader)`,
+    ratio: rate(shown) / rate(bare),
     goal: 0.7,
   });
 } finally {
