@@ -265,10 +265,11 @@ export async function startApp(options = {}) {
   await cdp.Page.enable();
 
   const page = new Target(cdp, (e) => e);
-  // The window tells the host it is there from its first script, before its modules have run;
-  // they all have once the document is parsed (the bundle is a deferred module script), and a
-  // test starts from there, as a user's first action would.
-  await page.waitFor("document.readyState !== 'loading'", 30000);
+  // The window tells the host it is there from its first script, before its modules have run.
+  // A test starts once they have, as a user's first action would: the bundle is a deferred module
+  // script, run after the document is parsed and before DOMContentLoaded ends (a test that went on
+  // at the parse's end once failed to import a page module).
+  await page.waitFor("performance.getEntriesByType('navigation')[0]?.domContentLoadedEventEnd > 0", 30000);
   const app = {
     dir, home, host, cdp, page, exited, env, pid: child.pid,
     executable: join(dir, 'zorevo-ri'),
