@@ -219,7 +219,7 @@ export async function startApp(options = {}) {
   } else if (hostKind === 'real') {
     placeExecutable(join(buildDir, 'bin', 'zezodo-host'), join(dir, 'zezodo-host'));
     if (options.keychain !== false && !options.env?.DBUS_SESSION_BUS_ADDRESS) {
-      keychain = await secretService();
+      keychain = await secretService({ home });
       env.DBUS_SESSION_BUS_ADDRESS = keychain.address;
     }
   } else if (hostKind === 'shell') {
@@ -287,7 +287,7 @@ export async function startApp(options = {}) {
         await exited;
       }
       if (host) host.close();
-      if (keychain) keychain.stop();
+      if (keychain) await keychain.stop();
       // Programs the host started in process groups of their own (a dev server, a headless
       // browser) are still this run's: they name its folder on their command line.
       killProgramsNaming(dir);
