@@ -9,7 +9,6 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 export async function secretService({ home } = {}) {
-  const own = !home;
   const dir = home || mkdtempSync(join(tmpdir(), 'zr-keyring-'));
   const child = spawn('dbus-run-session', ['--', 'sh', '-c',
     'printf %s throwaway | gnome-keyring-daemon --unlock --components=secrets >/dev/null; '
@@ -20,7 +19,7 @@ export async function secretService({ home } = {}) {
     env: { ...process.env, HOME: dir, XDG_DATA_HOME: join(dir, '.local', 'share') },
   });
   const exited = new Promise((resolve) => child.on('exit', resolve));
-  if (own) exited.then(() => rmSync(dir, { recursive: true, force: true }));
+  if (!home) exited.then(() => rmSync(dir, { recursive: true, force: true }));
   let out = '';
   const address = await new Promise((resolve, reject) => {
     child.stdout.on('data', (d) => {
