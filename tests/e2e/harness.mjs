@@ -323,9 +323,14 @@ function inputHelpers(cdp) {
       let x = target?.x;
       let y = target?.y;
       if (typeof target === 'string') {
-        // The window may still be settling into its size: wait until the element's centre
-        // really hits the element, then press there.
-        const probe = `(() => {
+        // The window may still be settling into its size, or its columns sliding (a form laid out
+        // at the edge of wrapping moves its buttons in the last pixels of that): wait until the
+        // layout's finite transitions have ended and the element's centre really hits the
+        // element, then press there.
+        const probe = `(async () => {
+          const moving = document.getAnimations().filter((a) => a.playState === 'running'
+            && Number.isFinite(a.effect?.getComputedTiming().endTime));
+          await Promise.all(moving.map((a) => a.finished.catch(() => {})));
           const el = document.querySelector(${JSON.stringify(target)});
           const r = el.getBoundingClientRect();
           const [cx, cy] = [r.x + r.width / 2, r.y + r.height / 2];
@@ -334,7 +339,7 @@ function inputHelpers(cdp) {
         })()`;
         const end = performance.now() + 5000;
         for (;;) {
-          const { result, exceptionDetails } = await cdp.Runtime.evaluate({ expression: probe, returnByValue: true });
+          const { result, exceptionDetails } = await cdp.Runtime.evaluate({ expression: probe, returnByValue: true, awaitPromise: true });
           if (exceptionDetails) throw new Error(`no element ${target} to click`);
           let hits;
           [x, y, hits] = result.value;
