@@ -25,7 +25,39 @@ let budget = BUDGET_MS[1];
 
 function freshStream(el, body) {
   return { el, body, text: new VisibleStream(), base: S.blocks.length, fixed: '', fixedBlocks: S.blocks.length, fixedOutput: false, tail: null,
-    seal: null, sealed: 0, pending: '', catchingUpAt: 0 };
+    seal: null, sealed: 0, sealHtml: '', pending: '', catchingUpAt: 0, away: awayKeeper() };
+}
+
+// A long answer's full blocks far from the view give up their nodes and keep their markup, and
+// take it up again as the view nears: the engine's heap then holds a few blocks, not the whole
+// answer, and its sweeps stay short while the answer grows.
+const AWAY_MARGIN = '2500px 0px';
+function awayKeeper() {
+  const html = new Map();
+  const observer = new IntersectionObserver((seen) => {
+    for (const { target, isIntersecting, boundingClientRect } of seen) {
+      const kept = html.get(target);
+      if (kept === undefined) continue;
+      // A block not laid out (the answer hidden) has no size to stand in with: it keeps its nodes.
+      if (!isIntersecting && target.firstChild && boundingClientRect.height > 0) {
+        target.style.height = `${boundingClientRect.height}px`;
+        target.replaceChildren();
+      } else if (isIntersecting && !target.firstChild) {
+        target.insertAdjacentHTML('beforeend', kept);
+        target.style.height = '';
+      }
+    }
+  }, { root: document.getElementById('log'), rootMargin: AWAY_MARGIN });
+  return {
+    keep(seal, markup) {
+      html.set(seal, markup);
+      observer.observe(seal);
+    },
+    end() {
+      observer.disconnect();
+      html.clear();
+    },
+  };
 }
 
 export function onDelta(msg) {
@@ -66,6 +98,7 @@ function repaint() {
   const visible = st.text.text();
   // Text that an earlier repaint fixed has become hidden (a late protocol marker): start over.
   if (!visible.startsWith(st.fixed)) {
+    st.away.end();
     st.body.replaceChildren();
     S.blocks.length = st.base;
     st = S.stream = { ...freshStream(st.el, st.body), text: st.text, base: st.base };
@@ -109,12 +142,16 @@ function fix(st, chunk) {
   // blocks by without drawing them leaves the scroll height close to the real one.
   if (!st.seal || st.sealed >= SEAL_SIZE) {
     flush(st);
+    if (st.seal) st.away.keep(st.seal, st.sealHtml);
     st.seal = h('div', { class: 'md-seal' });
     st.sealed = 0;
+    st.sealHtml = '';
     st.body.insertBefore(st.seal, st.tail);
   }
   // A frame's pieces for one block are parsed in one go: one parser run, not one per piece.
-  st.pending += `<div class="md-part">${partHtml(st, html)}</div>`;
+  const markup = `<div class="md-part">${partHtml(st, html)}</div>`;
+  st.pending += markup;
+  st.sealHtml += markup;
   st.sealed += 1;
   st.fixed += `${chunk}\n`;
   st.fixedBlocks = S.blocks.length;
@@ -149,6 +186,7 @@ export function warmRenderer(idle = (fn) => requestIdleCallback(fn, { timeout: 2
 
 export function removeStream() {
   if (!S.stream) return;
+  S.stream.away.end();
   S.stream.el.remove();
   S.stream = null;
 }
@@ -158,7 +196,8 @@ export function removeStream() {
 export function keepStream() {
   if (!S.stream) return;
   const text = S.stream.text.text().trim();
-  const { el, body, base } = S.stream;
+  const { el, body, base, away } = S.stream;
+  away.end();
   S.stream = null;
   if (!text) {
     el.remove();

@@ -82,12 +82,30 @@ test('a long stream shows the same answer as its final text', async () => {
     for (let i = 0; i < text.length; i += 31) app.host.send({ type: 'delta', text: text.slice(i, i + 31) });
     await c.settle();
     // Caught up when two looks 50 ms apart see the same text.
-    const live = await app.chat.waitFor(`(() => {
+    await app.chat.waitFor(`(() => {
       const t = document.querySelector('#log .live').textContent;
       const same = t === window.lastLive;
       window.lastLive = t;
-      return same && t;
+      return same;
     })()`, 60000);
+    // Blocks far above the view have given up their nodes, keeping their height.
+    const away = await app.chat.eval(`[...document.querySelectorAll('#log .live .md-seal')].filter((s) => !s.firstChild).map((s) => s.style.height)`);
+    assert.ok(away.length > 20, String(away.length));
+    assert.ok(away.every((height) => parseFloat(height) > 0), away.join(' '));
+    // Each block, brought into view, shows its text again: the user wheels up (the feed stops
+    // following the end), and the blocks are read top to bottom.
+    const live = await app.chat.eval(`(async () => {
+      const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      document.getElementById('log').dispatchEvent(new WheelEvent('wheel', { deltaY: -100 }));
+      let text = '';
+      for (const part of document.querySelector('#log .live .md').children) {
+        part.scrollIntoView();
+        await frame();
+        if (!part.firstChild) return 'still away: ' + text.length;
+        text += part.textContent;
+      }
+      return text;
+    })()`);
     await app.host.send({ type: 'final', text });
     await c.settle();
     assert.equal(await app.chat.eval(`document.querySelectorAll('#log .live').length`), 0);
