@@ -16,6 +16,10 @@ for bench in startup relay terminal_page chat-long; do
   cat "$out" >&2
   grep '^| ' "$out" | grep -v '^| Figure \|^|---' >>"$rows" || true
 done
+echo "running build/bin/zr_bench_conversation" >&2
+build/bin/zr_bench_conversation >"$out"
+cat "$out" >&2
+grep '^| ' "$out" >>"$rows" || true
 echo '| Figure | Result | Baseline | Ratio | Goal | Met |'
 echo '|---|---|---|---|---|---|'
 cat "$rows"

@@ -142,7 +142,13 @@ json AtRest::read_json(const fs::path& file) {
 }
 
 Status AtRest::write(const fs::path& file, std::string_view text) {
-  if (const SealKey* k = key()) return write_atomic(file, seal(text, *k), 0600);
+  if (const SealKey* k = key()) {
+    // A long conversation is sealed again at each new entry: the sealed copy's buffer stays
+    // with the thread instead of being allocated and faulted in anew every time.
+    thread_local std::string sealed;
+    seal_into(sealed, text, *k);
+    return write_atomic(file, sealed, 0600);
+  }
   if (sealed_on_disk(file)) return fail("файл зашифрован, а связка ключей недоступна");
   return write_atomic(file, text, 0600);
 }

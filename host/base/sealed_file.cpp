@@ -43,8 +43,14 @@ SealKey new_seal_key() {
 bool is_sealed(std::string_view data) { return data.substr(0, kMagic.size()) == kMagic; }
 
 std::string seal(std::string_view plain, const SealKey& key) {
+  std::string out;
+  seal_into(out, plain, key);
+  return out;
+}
+
+void seal_into(std::string& out, std::string_view plain, const SealKey& key) {
   ready();
-  std::string out(kHeaderBytes + plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES, '\0');
+  out.resize(kHeaderBytes + plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES);
   auto* head = reinterpret_cast<unsigned char*>(out.data());
   std::copy(kMagic.begin(), kMagic.end(), head);
   head[kMagic.size()] = kVersion;
@@ -55,7 +61,6 @@ std::string seal(std::string_view plain, const SealKey& key) {
                                              plain.size(), head, kHeaderBytes, nullptr, nonce,
                                              key.data());
   out.resize(kHeaderBytes + written);
-  return out;
 }
 
 Result<std::string> unseal(std::string_view data, const SealKey& key) {

@@ -23,6 +23,8 @@ SealKey new_seal_key();
 bool is_sealed(std::string_view data);
 
 std::string seal(std::string_view plain, const SealKey& key);
+// The same into `out`, whose buffer is used again when large enough.
+void seal_into(std::string& out, std::string_view plain, const SealKey& key);
 
 // The plain text; fails for a damaged or truncated file, an unknown version, or a file sealed
 // with another key (which cannot be told apart from damage).

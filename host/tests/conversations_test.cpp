@@ -105,9 +105,51 @@ TEST_F(Conversations, AFailedWriteKeepsWhatWasStored) {
   zr::testing::write_file(folder / project / "c1.json" / "x", "");
   EXPECT_FALSE(store.append(project, "c1", {{"kind", "final"}, {"text", "second"}}).ok());
   EXPECT_EQ(store.entries(project, "c1").value().size(), 1u);
+  EXPECT_EQ(store.find(project, "c1")->messages, 1u);
   // No temporary file is left behind.
   for (const auto& entry : fs::directory_iterator(folder / project))
     EXPECT_EQ(entry.path().filename(), "c1.json");
+
+  // The refused entry is not written with the next one either.
+  fs::remove_all(folder / project / "c1.json");
+  ASSERT_TRUE(store.append(project, "c1", {{"kind", "final"}, {"text", "third"}}).ok());
+  json stored = ConversationStore(folder).entries(project, "c1").value();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0]["text"], "first");
+  EXPECT_EQ(stored[1]["text"], "third");
+}
+
+// Each kind of change, one after another on the same conversations: a restarted store reads
+// back exactly what the running one holds.
+TEST_F(Conversations, EveryChangeReadsBackTheSameAfterARestart) {
+  ConversationStore store(folder);
+  const json plan = {{"kind", "plan"}, {"text", ""}, {"meta", {{"plan", {{"planId", "p1"}}}}}};
+  ASSERT_TRUE(store.rename(project, "c1", "Сначала имя").ok());
+  ASSERT_TRUE(
+      store.append(project, "c1", {{"kind", "user"}, {"text", "задача \"в кавычках\""}}).ok());
+  ASSERT_TRUE(store.append(project, "c1", plan).ok());
+  ASSERT_TRUE(store.mark_plan(project, "c1", "p1", {{"chosen", 2}}).ok());
+  ASSERT_TRUE(store.append(project, "c1", {{"kind", "final"}, {"text", "готово"}}).ok());
+  ASSERT_TRUE(store.set_kind(project, "c1", "site", {{"pages", 3}}).ok());
+  ASSERT_TRUE(store.create(project, "c2", "Ветка", store.entries(project, "c1").value()).ok());
+  ASSERT_TRUE(store.append(project, "c2", {{"kind", "user"}, {"text", "дальше"}}).ok());
+  EXPECT_FALSE(store.mark_plan(project, "c2", "нет", {{"chosen", 1}}).ok());
+
+  ConversationStore again(folder);
+  for (const std::string id : {"c1", "c2"}) {
+    EXPECT_EQ(again.entries(project, id).value(), store.entries(project, id).value()) << id;
+    const auto before = store.find(project, id), after = again.find(project, id);
+    ASSERT_TRUE(before && after) << id;
+    EXPECT_EQ(after->title, before->title);
+    EXPECT_EQ(after->kind, before->kind);
+    EXPECT_EQ(after->kind_opts, before->kind_opts);
+    EXPECT_EQ(after->updated_at, before->updated_at);
+    EXPECT_EQ(after->messages, before->messages);
+  }
+  EXPECT_EQ(again.entries(project, "c1").value()[1]["meta"]["chosen"], 2);
+  EXPECT_EQ(again.find(project, "c1")->messages, 2u);
+  EXPECT_EQ(again.find(project, "c2")->messages, 3u);
+  EXPECT_EQ(again.entries(project, "c2").value().size(), 4u);
 }
 
 TEST_F(Conversations, ConcurrentAppendsLoseNothing) {

@@ -19,6 +19,9 @@ namespace {
 struct Conversation {
   ConversationInfo info;
   json entries = json::array();
+  // The entries as last written, so that a new entry is added to the file's text instead of
+  // every entry being copied and written out again; made when first needed.
+  std::optional<std::string> entries_text;
 };
 
 // Ids become file names: only these characters, so no id can name a path.
@@ -41,14 +44,28 @@ std::string title_from(const std::string& text) {
   return cut.size() < title.size() ? trim(cut) + "…" : title;
 }
 
-json to_json(const Conversation& c) {
-  return {{"id", c.info.id},
-          {"title", c.info.title},
-          {"kind", c.info.kind},
-          {"kindOpts", c.info.kind_opts},
-          {"createdAt", c.info.created_at},
-          {"updatedAt", c.info.updated_at},
-          {"entries", c.entries}};
+// The conversation's fields as the file's text begins: an object without its closing brace.
+std::string file_head(const ConversationInfo& info) {
+  const json fields = {{"id", info.id},
+                       {"title", info.title},
+                       {"kind", info.kind},
+                       {"kindOpts", info.kind_opts},
+                       {"createdAt", info.created_at},
+                       {"updatedAt", info.updated_at}};
+  std::string head = fields.dump();
+  head.pop_back();
+  return head;
+}
+
+// Adds an element's text at the end of an array's text, in place; `drop_last` takes it off again.
+void add_last(std::string& array_text, const std::string& element_text) {
+  if (array_text == "[]") array_text.pop_back();
+  else array_text.back() = ',';
+  array_text.append(element_text).push_back(']');
+}
+void drop_last(std::string& array_text, std::size_t size_before) {
+  array_text.resize(size_before - 1);
+  array_text.push_back(']');
 }
 
 // An entry the chat and the agent can read: its kind, text and time are texts, its details an
@@ -87,7 +104,7 @@ std::optional<Conversation> from_json(const json& v, const std::string& id, Stor
 struct ConversationStore::Impl {
   fs::path folder;
   AtRest* at_rest = nullptr;
-  mutable std::mutex mutex;
+  mutable std::mutex mutex;  // also over `file_text`
   // Conversations by project, read from disk the first time a project is asked for.
   mutable std::map<std::string, std::map<std::string, Conversation>> projects;
   std::set<std::string> deleted;  // "project/id" of conversations deleted in this run
@@ -111,10 +128,6 @@ struct ConversationStore::Impl {
     return loaded;
   }
 
-  Status store(const std::string& project_id, const Conversation& c) {
-    return at_rest->write(folder / project_id / (c.info.id + ".json"), to_json(c).dump());
-  }
-
   // The conversation to change, created in memory when new (stored by the caller).
   Result<Conversation*> editable(const std::string& project_id, const std::string& id) {
     if (!safe_id(project_id)) return fail("нет проекта");
@@ -126,29 +139,63 @@ struct ConversationStore::Impl {
     return nullptr;
   }
 
-  // Applies `change` to a copy and keeps it only once it is on disk, so memory never claims
-  // what a full disk refused.
+  // What a change leaves: the conversation's fields, and either all its entries anew or one
+  // more entry (or neither).
+  struct Edit {
+    ConversationInfo info;
+    std::optional<json> entries;
+    std::optional<json> added;
+  };
+
+  // Makes the edit, writes the conversation with it and only then keeps it, so memory never
+  // claims what a full disk refused. A conversation's entries are written out once and kept as
+  // text: a new entry adds its own text to that, so storing it costs copies of the file, not a
+  // new serialisation of every entry (the buffers keep their size from one write to the next).
   template <class F>
-  Status change(const std::string& project_id, const std::string& id, F&& change) {
+  Status change(const std::string& project_id, const std::string& id, F&& make) {
     std::lock_guard lock(mutex);
     auto current = editable(project_id, id);
     if (!current.ok()) return fail(current.error());
-    Conversation next;
-    if (current.value()) {
-      next = *current.value();
-    } else {
-      next.info.id = id;
-      next.info.created_at = iso_now();
+    Conversation fresh;
+    Conversation& c = current.value() ? *current.value() : fresh;
+    if (!current.value()) {
+      c.info.id = id;
+      c.info.created_at = iso_now();
     }
-    change(next);
-    next.info.updated_at = iso_now();
-    next.info.messages = static_cast<std::size_t>(
-        std::count_if(next.entries.begin(), next.entries.end(), counts_as_message));
-    Status stored = store(project_id, next);
-    if (!stored.ok()) return stored;
-    projects[project_id][id] = std::move(next);
+    Edit edit{c.info, std::nullopt, std::nullopt};
+    make(edit, static_cast<const json&>(c.entries));
+    edit.info.updated_at = iso_now();
+    if (edit.entries)
+      edit.info.messages = static_cast<std::size_t>(
+          std::count_if(edit.entries->begin(), edit.entries->end(), counts_as_message));
+    if (edit.added && counts_as_message(*edit.added)) edit.info.messages += 1;
+
+    if (!c.entries_text) c.entries_text = c.entries.dump();
+    std::string& kept_text = *c.entries_text;
+    const std::size_t kept_size = kept_text.size();
+    std::string new_text;
+    if (edit.entries) new_text = edit.entries->dump();
+    if (edit.added) add_last(kept_text, edit.added->dump());
+    file_text.assign(file_head(edit.info))
+        .append(",\"entries\":")
+        .append(edit.entries ? new_text : kept_text)
+        .push_back('}');
+    Status stored = at_rest->write(folder / project_id / (id + ".json"), file_text);
+    if (!stored.ok()) {
+      if (edit.added) drop_last(kept_text, kept_size);
+      return stored;
+    }
+    Conversation& kept = current.value() ? c : (projects[project_id][id] = std::move(fresh));
+    kept.info = std::move(edit.info);
+    if (edit.entries) {
+      kept.entries = std::move(*edit.entries);
+      kept.entries_text = std::move(new_text);
+    }
+    if (edit.added) kept.entries.push_back(std::move(*edit.added));
     return {};
   }
+
+  std::string file_text;  // the last file written, its buffer used again for the next
 };
 
 ConversationStore::ConversationStore(fs::path folder, AtRest& at_rest)
@@ -196,20 +243,21 @@ Status ConversationStore::append(const std::string& project_id, const std::strin
     return fail("запись беседы без вида");
   if (!entry.contains("text") || !entry["text"].is_string()) entry["text"] = "";
   if (!entry.contains("ts") || !entry["ts"].is_string()) entry["ts"] = iso_now();
-  return impl_->change(project_id, id, [&](Conversation& c) {
-    if (c.info.title.empty() && entry["kind"] == "user")
-      c.info.title = title_from(entry["text"].get<std::string>());
-    c.entries.push_back(std::move(entry));
+  return impl_->change(project_id, id, [&](Impl::Edit& edit, const json&) {
+    if (edit.info.title.empty() && entry["kind"] == "user")
+      edit.info.title = title_from(entry["text"].get<std::string>());
+    edit.added = std::move(entry);
   });
 }
 
 Status ConversationStore::create(const std::string& project_id, const std::string& id,
                                  const std::string& title, const json& entries) {
   if (find(project_id, id)) return fail("беседа уже есть");
-  return impl_->change(project_id, id, [&](Conversation& c) {
-    c.info.title = zr::utf8_cut_chars(trim(title), 80);
+  return impl_->change(project_id, id, [&](Impl::Edit& edit, const json&) {
+    edit.info.title = zr::utf8_cut_chars(trim(title), 80);
+    edit.entries = json::array();
     for (const auto& entry : entries)
-      if (entry.is_object()) c.entries.push_back(entry);
+      if (entry.is_object()) edit.entries->push_back(entry);
   });
 }
 
@@ -217,7 +265,8 @@ Status ConversationStore::rename(const std::string& project_id, const std::strin
                                  const std::string& title) {
   std::string clean = zr::utf8_cut_chars(trim(title), 80);
   if (clean.empty()) return fail("введите название");
-  return impl_->change(project_id, id, [&](Conversation& c) { c.info.title = clean; });
+  return impl_->change(project_id, id,
+                       [&](Impl::Edit& edit, const json&) { edit.info.title = clean; });
 }
 
 namespace {
@@ -236,17 +285,18 @@ Status ConversationStore::mark_plan(const std::string& project_id, const std::st
   if (std::none_of(stored.value().begin(), stored.value().end(),
                    [&](const json& e) { return is_plan_card(e, plan_id); }))
     return fail("нет такого плана");
-  return impl_->change(project_id, id, [&](Conversation& c) {
-    for (json& entry : c.entries)
+  return impl_->change(project_id, id, [&](Impl::Edit& edit, const json& entries) {
+    edit.entries = entries;
+    for (json& entry : *edit.entries)
       if (is_plan_card(entry, plan_id)) entry["meta"].update(fields);
   });
 }
 
 Status ConversationStore::set_kind(const std::string& project_id, const std::string& id,
                                    const std::string& kind, const json& kind_opts) {
-  return impl_->change(project_id, id, [&](Conversation& c) {
-    c.info.kind = kind;
-    c.info.kind_opts = kind_opts;
+  return impl_->change(project_id, id, [&](Impl::Edit& edit, const json&) {
+    edit.info.kind = kind;
+    edit.info.kind_opts = kind_opts;
   });
 }
 
