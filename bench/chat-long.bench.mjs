@@ -53,9 +53,9 @@ const WATCH = `(() => {
   }).observe({ entryTypes: ['longtask'] });
   addEventListener('message', (e) => {
     if (!e.data || e.data.type !== 'restore') return;
-    bench.restoreAt = performance.timeOrigin + e.timeStamp;
+    bench.restoreAt = e.timeStamp;
     bench.count = e.data.entries.length;
-    requestAnimationFrame(() => setTimeout(() => (bench.drawnAt = Date.now()), 0));
+    requestAnimationFrame(() => setTimeout(() => (bench.drawnAt = performance.now()), 0));
   });
   return 1;
 })()`;
@@ -64,7 +64,8 @@ const AT_END = `(() => { const f = document.getElementById('log'); return f.scro
 
 async function open(app, title, last) {
   await app.chat.eval('(bench.drawnAt = 0, bench.longTasks.length = 0, 1)');
-  await app.page.eval(`(window.pressedAt = 0, document.addEventListener('pointerdown', () => (window.pressedAt = Date.now()), { capture: true, once: true }), 1)`);
+  // Every time in the chat frame's own monotonic clock: the machine's wall clock may jump.
+  await app.page.eval(`(window.pressedAt = 0, document.addEventListener('pointerdown', () => (window.pressedAt = document.getElementById('chat').contentWindow.performance.now()), { capture: true, once: true }), 1)`);
   await clickAt(app, rowWith(title));
   await app.chat.waitFor('bench.drawnAt > 0', 60000);
   const pressed = await app.page.eval('window.pressedAt');

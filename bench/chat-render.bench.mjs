@@ -87,11 +87,11 @@ try {
   for (let i = 0; i < 20000; i += 1) expected += PIECES[i % PIECES.length];
   await app.chat.eval('(bench.longTasks.length = 0, 1)');
   busy = await taskSeconds(app);
-  const start = Date.now();
+  const start = performance.now();
   for (let i = 0; i < 20000; i += 1) app.host.send({ type: 'delta', text: PIECES[i % PIECES.length] });
   await app.host.send({ type: 'title', text: 'конец потока' });
   await app.chat.waitFor(`document.getElementById('title').textContent === 'конец потока'`, 300000);
-  const received = Date.now() - start;
+  const received = performance.now() - start;
   // The answer has caught up when two frames in a row leave it unchanged.
   await app.chat.eval(`new Promise((resolve) => {
     let last = '';
@@ -103,7 +103,7 @@ try {
     };
     look();
   })`);
-  const wall = Date.now() - start;
+  const wall = performance.now() - start;
   const shown = await app.chat.eval(`document.querySelector('#log .live').textContent.length`);
   const tasks = await app.chat.eval('bench.longTasks');
   console.log(`stream of 20,000 pieces (${expected.length} characters, ${shown} shown after rendering): all received ` +

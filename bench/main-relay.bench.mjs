@@ -23,10 +23,10 @@ async function measure(app, name, send, done) {
   await app.chat.eval('(window.got.length = 0, 1)');
   await app.page.eval('(window.longTasks.length = 0, 1)');
   const busyBefore = await taskSeconds(app);
-  const start = Date.now();
+  const start = performance.now();
   await send();
   await app.chat.waitFor(done, 120000);
-  const wall = Date.now() - start;
+  const wall = performance.now() - start;
   const busy = (await taskSeconds(app)) - busyBefore;
   const longest = await app.page.eval('Math.max(0, ...window.longTasks)');
   const count = await app.page.eval('window.longTasks.length');

@@ -61,9 +61,9 @@ more();
   await app.page.waitFor(`document.getElementById('frame').src.startsWith('http://127.0.0.1:')`, 60000);
   await app.page.waitFor(`!document.querySelector('#viewSeg [data-view="terminal"]').classList.contains('on')`, 30000);
   await app.page.click('#viewSeg [data-view="terminal"]');
-  const back = Date.now();
+  const back = performance.now();
   await app.page.waitFor(`[...document.querySelectorAll('#terms .server-tab .xterm-rows > div')].some((r) => r.textContent.includes('КОНЕЦ-ПОТОКА'))`, 60000);
-  const shownAfter = (Date.now() - back) / 1000;
+  const shownAfter = (performance.now() - back) / 1000;
 
   // A watcher that comes back gets only what the host keeps.
   await app.page.eval('(bench.resetBytes = 0, true)');
