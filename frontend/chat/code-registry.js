@@ -53,5 +53,9 @@ export class CodeRegistry {
   }
 }
 
-// The numbers carried by the code blocks in the document.
-export const blocksOnPage = () => [...document.querySelectorAll('.cb[data-cb]')].map((el) => Number(el.dataset.cb));
+// The numbers carried by the code blocks in the document, and by the blocks of a long answer
+// that keep their markup away from the view (away-blocks.js).
+export const blocksOnPage = () => [
+  ...[...document.querySelectorAll('.cb[data-cb]')].map((el) => Number(el.dataset.cb)),
+  ...[...document.querySelectorAll('.md-seal[data-cbs]')].flatMap((el) => el.dataset.cbs.split(' ').map(Number)),
+];

@@ -5,8 +5,8 @@
 import { S } from './state.js';
 import { nextFrame } from './dom.js';
 import { h } from '../common/markup.js';
-import { md, stableChunks } from './markdown.js';
-import { GAP } from './md-blocks.js';
+import { joinRendered, md, stableChunks } from './markdown.js';
+import { awayKeeper, partContent, partMarkup, SEAL_SIZE } from './away-blocks.js';
 import { VisibleStream } from './protocol-text.js';
 import { append, clearStart } from './feed.js';
 import { setStage } from './status-line.js';
@@ -14,7 +14,6 @@ import { closeThinking } from './thinking.js';
 import { scrollBottom } from './scroll.js';
 
 let queued = false;
-const SEAL_SIZE = 10;
 const WINDOW = 8192;
 // The engine's work on what a frame inserts costs several times the script's, so a catch-up
 // frame's script time (`budget`) shrinks when such frames come more than FRAME_MS apart (a slow
@@ -26,38 +25,6 @@ let budget = BUDGET_MS[1];
 function freshStream(el, body) {
   return { el, body, text: new VisibleStream(), base: S.blocks.length, fixed: '', fixedBlocks: S.blocks.length, fixedOutput: false, tail: null,
     seal: null, sealed: 0, sealHtml: '', pending: '', catchingUpAt: 0, away: awayKeeper() };
-}
-
-// A long answer's full blocks far from the view give up their nodes and keep their markup, and
-// take it up again as the view nears: the engine's heap then holds a few blocks, not the whole
-// answer, and its sweeps stay short while the answer grows.
-const AWAY_MARGIN = '2500px 0px';
-function awayKeeper() {
-  const html = new Map();
-  const observer = new IntersectionObserver((seen) => {
-    for (const { target, isIntersecting, boundingClientRect } of seen) {
-      const kept = html.get(target);
-      if (kept === undefined) continue;
-      // A block not laid out (the answer hidden) has no size to stand in with: it keeps its nodes.
-      if (!isIntersecting && target.firstChild && boundingClientRect.height > 0) {
-        target.style.height = `${boundingClientRect.height}px`;
-        target.replaceChildren();
-      } else if (isIntersecting && !target.firstChild) {
-        target.insertAdjacentHTML('beforeend', kept);
-        target.style.height = '';
-      }
-    }
-  }, { root: document.getElementById('log'), rootMargin: AWAY_MARGIN });
-  return {
-    keep(seal, markup) {
-      html.set(seal, markup);
-      observer.observe(seal);
-    },
-    end() {
-      observer.disconnect();
-      html.clear();
-    },
-  };
 }
 
 export function onDelta(msg) {
@@ -82,10 +49,8 @@ function queueRepaint() {
 
 const render = (text) => md(text, { registry: S.blocks, embedded: S.embedded });
 
-const partHtml = (st, html) => (st.fixedOutput && html ? GAP + html : html);
-
 function part(st, html) {
-  return h('div', { class: 'md-part', html: partHtml(st, html) });
+  return h('div', { class: 'md-part', html: partContent(html, st.fixedOutput) });
 }
 
 function repaint() {
@@ -127,7 +92,7 @@ function repaint() {
     queueRepaint();
     return;
   }
-  const html = chunks.slice(done).map(render).reduce((out, p) => (out && p ? out + GAP + p : out + p), '');
+  const html = joinRendered(chunks.slice(done).map(render));
   const tail = part(st, html);
   if (st.tail) st.tail.replaceWith(tail);
   else st.body.append(tail);
@@ -149,7 +114,7 @@ function fix(st, chunk) {
     st.body.insertBefore(st.seal, st.tail);
   }
   // A frame's pieces for one block are parsed in one go: one parser run, not one per piece.
-  const markup = `<div class="md-part">${partHtml(st, html)}</div>`;
+  const markup = partMarkup(html, st.fixedOutput);
   st.pending += markup;
   st.sealHtml += markup;
   st.sealed += 1;

@@ -72,6 +72,24 @@ test('a complete turn: send, streamed answer, steps and groups, final answer', a
   });
 });
 
+// Reads a long answer block by block as a user wheeling up to its start and reading down would
+// (the feed stops following its end), each block brought into view first: blocks far from the
+// view keep only their markup until then.
+const readBlocks = (selector) => `(async () => {
+  const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  document.getElementById('log').dispatchEvent(new WheelEvent('wheel', { deltaY: -100 }));
+  let text = '';
+  for (const part of document.querySelector(${JSON.stringify(selector)}).children) {
+    part.scrollIntoView();
+    await frame();
+    if (!part.firstChild) return 'still away: ' + text.length;
+    text += part.textContent;
+  }
+  return text;
+})()`;
+const awayBlocks = (selector) => `[...document.querySelectorAll(${JSON.stringify(`${selector} .md-seal`)})]
+  .filter((s) => !s.firstChild).map((s) => s.style.height || 'not drawn yet')`;
+
 test('a long stream shows the same answer as its final text', async () => {
   await withChat(async (app, c) => {
     const pieces = ['Абзац про **проект**, ', 'с `кодом` и https://example.com/a.\n\n', '1. пункт\n2. пункт\n\n',
@@ -89,29 +107,25 @@ test('a long stream shows the same answer as its final text', async () => {
       return same;
     })()`, 60000);
     // Blocks far above the view have given up their nodes, keeping their height.
-    const away = await app.chat.eval(`[...document.querySelectorAll('#log .live .md-seal')].filter((s) => !s.firstChild).map((s) => s.style.height)`);
+    const away = await app.chat.eval(awayBlocks('#log .live'));
     assert.ok(away.length > 20, String(away.length));
     assert.ok(away.every((height) => parseFloat(height) > 0), away.join(' '));
-    // Each block, brought into view, shows its text again: the user wheels up (the feed stops
-    // following the end), and the blocks are read top to bottom.
-    const live = await app.chat.eval(`(async () => {
-      const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-      document.getElementById('log').dispatchEvent(new WheelEvent('wheel', { deltaY: -100 }));
-      let text = '';
-      for (const part of document.querySelector('#log .live .md').children) {
-        part.scrollIntoView();
-        await frame();
-        if (!part.firstChild) return 'still away: ' + text.length;
-        text += part.textContent;
-      }
-      return text;
-    })()`);
+    const live = await app.chat.eval(readBlocks('#log .live .md'));
+
+    // The final answer is drawn the same way: its end at once, the rest as the view nears.
     await app.host.send({ type: 'final', text });
     await c.settle();
     assert.equal(await app.chat.eval(`document.querySelectorAll('#log .live').length`), 0);
-    const final = await app.chat.eval(`document.querySelector('#log .k-final').textContent`);
+    const unseen = await app.chat.eval(awayBlocks('#log .k-final'));
+    assert.ok(unseen.length > 20, String(unseen.length));
+    const final = await app.chat.eval(readBlocks('#log .k-final .md'));
     assert.ok(final.length > 40000, String(final.length));
     assert.equal(live, final);
+    // Hundreds of code blocks came and went: the first one, drawn again, still copies its code.
+    await app.chat.eval(`(document.querySelector('#log .k-final .md-seal').scrollIntoView(), 1)`);
+    await app.chat.waitFor(`!!document.querySelector('#log .k-final .cb-copy')`);
+    await app.chat.eval(`(document.querySelector('#log .k-final .cb-copy').click(), 1)`);
+    assert.deepEqual(await app.host.waitFor((m) => m.type === 'copy'), { type: 'copy', text: 'const a = 1;\n\nconst b = 2;' });
   });
 });
 
