@@ -170,26 +170,25 @@ struct ConversationStore::Impl {
           std::count_if(edit.entries->begin(), edit.entries->end(), counts_as_message));
     if (edit.added && counts_as_message(*edit.added)) edit.info.messages += 1;
 
-    if (!c.entries_text) c.entries_text = c.entries.dump();
-    std::string& kept_text = *c.entries_text;
-    const std::size_t kept_size = kept_text.size();
-    std::string new_text;
-    if (edit.entries) new_text = edit.entries->dump();
-    if (edit.added) add_last(kept_text, edit.added->dump());
-    file_text.assign(file_head(edit.info))
-        .append(",\"entries\":")
-        .append(edit.entries ? new_text : kept_text)
-        .push_back('}');
+    // The entries' text as the file will hold it: all of them written out anew, or the kept
+    // text (made once) with the new entry added in place.
+    std::string replaced;
+    if (edit.entries) replaced = edit.entries->dump();
+    else if (!c.entries_text) c.entries_text = c.entries.dump();
+    std::string& text = edit.entries ? replaced : *c.entries_text;
+    const std::size_t size_before = text.size();
+    if (edit.added) add_last(text, edit.added->dump());
+    file_text.assign(file_head(edit.info)).append(",\"entries\":").append(text).push_back('}');
     Status stored = at_rest->write(folder / project_id / (id + ".json"), file_text);
     if (!stored.ok()) {
-      if (edit.added) drop_last(kept_text, kept_size);
+      if (edit.added) drop_last(text, size_before);
       return stored;
     }
     Conversation& kept = current.value() ? c : (projects[project_id][id] = std::move(fresh));
     kept.info = std::move(edit.info);
     if (edit.entries) {
       kept.entries = std::move(*edit.entries);
-      kept.entries_text = std::move(new_text);
+      kept.entries_text = std::move(replaced);
     }
     if (edit.added) kept.entries.push_back(std::move(*edit.added));
     return {};
